@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a set of build steps needs, once: packages that
+# are already installed are not asked for again.
+#   scripts/deps.sh run    what building and playing the program needs
+#   scripts/deps.sh test   that, plus everything the test command uses
+set -euo pipefail
+
+run_packages=(
+  cmake ninja-build g++ pkg-config
+  libsdl2-dev libfreetype-dev libfontconfig-dev
+  librtmidi-dev libfluidsynth-dev libjack-jackd2-dev
+  fonts-wine fluid-soundfont-gm
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick libxtst-dev
+  jackd2 sox
+  mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
+)
+
+case "${1:-run}" in
+  run) wanted=("${run_packages[@]}") ;;
+  test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+echo "Installing: ${missing[*]}"
+# jackd2 asks about real-time priority; the default answer is fine.
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test:
+#   1. the program, tests and benchmarks with warnings as errors; all tests
+#      (unit, component, end-to-end under Xvfb)
+#   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer
+#   3. the file-reader fuzz target (clang, libFuzzer) for a bounded time
+#   4. the Windows build (mingw-w64) with its tests under Wine
+# Build folders live under build/ and are reused by later runs.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+"$top/scripts/deps.sh" test
+
+stage() { printf '\n=== %s\n' "$*"; }
+
+stage "build and test"
+cmake -S "$top" -B "$top/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=ON >/dev/null
+cmake --build "$top/build/test" -j "$jobs"
+ctest --test-dir "$top/build/test" -j "$jobs" --output-on-failure --timeout 300
+
+stage "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S "$top" -B "$top/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARA_WERROR=ON \
+  -DKELVARA_BACKEND=headless -DKELVARA_BENCH=OFF -DKELVARA_SANITIZE=address,undefined >/dev/null
+cmake --build "$top/build/asan" -j "$jobs"
+ctest --test-dir "$top/build/asan" -j "$jobs" --output-on-failure --timeout 600 -LE e2e
+
+if [ -d "$top/tests/fuzz" ]; then
+  stage "fuzzing the file readers"
+  cmake -S "$top" -B "$top/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKELVARA_BACKEND=headless \
+    -DKELVARA_TESTS=OFF -DKELVARA_BENCH=OFF -DKELVARA_FUZZ=ON >/dev/null
+  cmake --build "$top/build/fuzz" -j "$jobs"
+  "$top/tests/fuzz/run.sh" "$top/build/fuzz"
+fi
+
+if [ -f "$top/cmake/mingw-w64.cmake" ] && [ -x "$top/tests/windows/run.sh" ]; then
+  stage "Windows build under Wine"
+  "$top/tests/windows/run.sh" "$top/build/windows"
+fi
+
+stage "all tests passed"

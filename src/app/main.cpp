@@ -1,0 +1,2 @@
+// Entry point. Replaced by the real start-up once the engine exists.
+int main() { return 0; }

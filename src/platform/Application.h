@@ -1,0 +1,35 @@
+#pragma once
+// The application object: what a backend must provide besides its windows.
+//
+//   appInitialize/appShutdown  bring the windowing system up and down
+//   appSetTitle/appTitle       the application title
+//   processMessages            hand every queued event to its form's handlers,
+//                              then present the dirty parts of every window
+//   waitForInput               sleep for at most ms, ending early when input
+//                              arrives (true then)
+//   appIsActive                some window of ours has the keyboard focus
+//   appMinimize                minimise the application
+//   screen size, pointer position on the screen, process priority
+#include "platform/Types.h"
+
+#include <cstdint>
+
+namespace plat {
+
+bool appInitialize(); // false: no display; the program then ends quietly
+void appShutdown();
+void appSetTitle(const AnsiString& title);
+const AnsiString& appTitle();
+
+void processMessages();
+bool waitForInput(uint32_t ms);
+bool appIsActive();
+void appMinimize();
+
+int32_t screenWidth();
+int32_t screenHeight();
+TPoint cursorPos();
+
+void raiseProcessPriority(); // SetPriorityClass(ABOVE_NORMAL) where it exists
+
+} // namespace plat

@@ -1,0 +1,22 @@
+#pragma once
+// Where files live, and the two file-system calls that differ by platform.
+#include "platform/Types.h"
+
+namespace plat {
+
+// Folder of the running executable, without a trailing separator.
+AnsiString programFolder();
+// The user's configuration folder for this program (created on demand by the
+// caller); empty where the program keeps everything beside itself.
+AnsiString userConfigFolder();
+// Installed read-only data (help page, sample styles), empty when unknown.
+AnsiString installedDataFolder();
+
+AnsiString joinPath(const AnsiString& folder, const AnsiString& name);
+bool isFolderWritable(const AnsiString& folder);
+bool makeFolders(const AnsiString& folder);
+// Moves a finished temporary file over the target in one step, so the target
+// is either the old or the new file, never a partial one.
+bool replaceFile(const AnsiString& from, const AnsiString& to);
+
+} // namespace plat

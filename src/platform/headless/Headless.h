@@ -1,0 +1,92 @@
+#pragma once
+// Test controls of the headless backend: a manual clock, a recording MIDI
+// device list, scripted input and settable folders. Only tests and the
+// snapshot tool include this; program code sees the ordinary seams.
+#include "platform/Form.h"
+#include "platform/Types.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace headless {
+
+// Back to a fresh state: clock 0, no devices, no events, empty logs,
+// application active, folders empty, 1920 x 1080 screen, US key labels.
+void reset();
+
+// --- clock: only Sleep, waitForInput and these move it ---
+uint32_t now();
+void setNow(uint32_t ms);
+void advance(uint32_t ms);
+
+// --- MIDI ---
+void setMidiDevices(const std::vector<std::string>& names);
+void setDeviceQueryFails(int32_t id, bool fails); // name query fails: left out of the list
+void setOpenFails(int32_t id, bool fails);         // id -1 is the mapper
+
+enum class MidiOp { Open, Reset, Close, Short };
+struct MidiRecord {
+    uint32_t time;
+    MidiOp op;
+    int32_t device; // device id, -1 the mapper
+    uint32_t message; // packed, for Short
+    uint8_t status() const { return message & 0xFF; }
+    uint8_t data1() const { return (message >> 8) & 0xFF; }
+    uint8_t data2() const { return (message >> 16) & 0xFF; }
+};
+const std::vector<MidiRecord>& midiLog();
+void clearMidiLog();
+// Every device currently open (handles not yet closed).
+int32_t openDeviceCount();
+
+// --- files ---
+void setProgramFolder(const std::string& folder);
+void setUserConfigFolder(const std::string& folder);
+void setInstalledDataFolder(const std::string& folder);
+
+// --- screen, pointer, focus ---
+void setScreenSize(int32_t width, int32_t height);
+void setCursorPos(int32_t x, int32_t y); // screen coordinates
+// The whole application gains or loses the focus (another program's window
+// is clicked). Losing it sends FormDeactivate to the focused form.
+void setApplicationActive(bool active);
+plat::Form* focusedForm();
+bool minimised();
+bool priorityRaised();
+int32_t timerPeriodDepth(); // timeBeginPeriod minus timeEndPeriod calls
+
+// --- keyboard layout ---
+void setKeyLabel(int32_t virtualKey, uint8_t ch);
+
+// --- shell ---
+const std::vector<std::string>& shellLog();
+
+// --- scripted input: queued at a time on the manual clock, delivered by
+// processMessages once the clock has reached it, in posting order ---
+// Keys go to the focused form at delivery time (dropped when none).
+void postKeyDown(uint32_t at, uint16_t vk, plat::ShiftState shift = 0);
+void postKeyUp(uint32_t at, uint16_t vk, plat::ShiftState shift = 0);
+// Mouse events go to the given form, in its client coordinates; the pointer
+// position moves there too.
+void postMouseDown(uint32_t at, plat::Form* form, plat::MouseButton button, int32_t x, int32_t y,
+                   plat::ShiftState shift = 0);
+void postMouseMove(uint32_t at, plat::Form* form, int32_t x, int32_t y, plat::ShiftState shift = 0);
+void postMouseUp(uint32_t at, plat::Form* form, plat::MouseButton button, int32_t x, int32_t y,
+                 plat::ShiftState shift = 0);
+void postClose(uint32_t at, plat::Form* form);
+void postApplicationActive(uint32_t at, bool active);
+// Anything else a test wants done inside the message loop at a given time.
+void postCall(uint32_t at, std::function<void()> call);
+int32_t pendingEvents();
+
+// Called at the start of every processMessages (a test's watcher).
+void setPumpHook(std::function<void()> hook);
+
+// --- presenting ---
+// Rectangles presented for a form since the last call (and cleared).
+std::vector<TRect> takePresented(plat::Form* form);
+int32_t paintCount(plat::Form* form);
+
+} // namespace headless

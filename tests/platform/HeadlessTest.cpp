@@ -1,0 +1,167 @@
+// The headless backend is what every other test stands on: its clock, its
+// recording MIDI devices and its scripted input must behave like a desktop's.
+#include "platform/Application.h"
+#include "platform/Form.h"
+#include "platform/MidiDevices.h"
+#include "platform/Time.h"
+#include "platform/headless/Headless.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct RecordingForm : plat::Form {
+    RecordingForm() : plat::Form(plat::FormKind::Main) {}
+    std::vector<std::string> seen;
+    void FormKeyDown(uint16_t& key, plat::ShiftState) override { seen.push_back("down " + std::to_string(key)); }
+    void FormKeyUp(uint16_t& key, plat::ShiftState) override { seen.push_back("up " + std::to_string(key)); }
+    void FormMouseDown(plat::MouseButton, plat::ShiftState, int32_t x, int32_t y) override
+    {
+        seen.push_back("press " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void FormDeactivate() override { seen.push_back("deactivate"); }
+    void timerTimer() override { seen.push_back("timer " + std::to_string(plat::timeGetTime())); }
+    void FormPaint() override { seen.push_back("paint"); }
+};
+
+class Headless : public ::testing::Test {
+protected:
+    void SetUp() override { headless::reset(); }
+};
+
+TEST_F(Headless, ClockMovesOnlyBySleepAndWaits)
+{
+    EXPECT_EQ(plat::timeGetTime(), 0u);
+    plat::Sleep(7);
+    EXPECT_EQ(plat::timeGetTime(), 7u);
+    EXPECT_FALSE(plat::waitForInput(3));
+    EXPECT_EQ(plat::timeGetTime(), 10u);
+    // A wait ends early when input is due.
+    headless::postKeyDown(12, 65);
+    EXPECT_TRUE(plat::waitForInput(50));
+    EXPECT_EQ(plat::timeGetTime(), 12u);
+}
+
+TEST_F(Headless, ClockWrapsAsUnsigned)
+{
+    headless::setNow(0xFFFFFFFEu);
+    plat::Sleep(5);
+    EXPECT_EQ(plat::timeGetTime(), 3u);
+    EXPECT_EQ(plat::timeGetTime() - 0xFFFFFFFEu, 5u);
+}
+
+TEST_F(Headless, MidiDevicesRecordEveryMessageWithItsTime)
+{
+    headless::setMidiDevices({"Synth A", "Synth B"});
+    headless::setDeviceQueryFails(1, true);
+    AnsiString name;
+    EXPECT_EQ(plat::midiOutNumDevs(), 2);
+    EXPECT_TRUE(plat::midiOutDeviceName(0, name));
+    EXPECT_EQ(name, "Synth A");
+    EXPECT_FALSE(plat::midiOutDeviceName(1, name));
+    EXPECT_FALSE(plat::midiOutDeviceName(2, name));
+
+    plat::MidiHandle h = 0;
+    ASSERT_EQ(plat::midiOutOpen(h, 0), 0u);
+    plat::Sleep(4);
+    plat::midiOutShortMsg(h, 0x643C90);
+    plat::midiOutReset(h);
+    plat::midiOutClose(h);
+    EXPECT_NE(plat::midiOutShortMsg(h, 0x003C90), 0u); // closed handle: refused, not recorded
+
+    const auto& log = headless::midiLog();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0].op, headless::MidiOp::Open);
+    EXPECT_EQ(log[1].op, headless::MidiOp::Short);
+    EXPECT_EQ(log[1].time, 4u);
+    EXPECT_EQ(log[1].status(), 0x90);
+    EXPECT_EQ(log[1].data1(), 60);
+    EXPECT_EQ(log[1].data2(), 100);
+    EXPECT_EQ(log[2].op, headless::MidiOp::Reset);
+    EXPECT_EQ(log[3].op, headless::MidiOp::Close);
+    EXPECT_EQ(headless::openDeviceCount(), 0);
+}
+
+TEST_F(Headless, OpenFailuresAndBadIds)
+{
+    headless::setMidiDevices({"Only"});
+    plat::MidiHandle h = 0;
+    EXPECT_NE(plat::midiOutOpen(h, 1), 0u);
+    EXPECT_EQ(h, 0);
+    headless::setOpenFails(-1, true);
+    EXPECT_NE(plat::midiOutOpen(h, -1), 0u);
+    headless::setOpenFails(-1, false);
+    EXPECT_EQ(plat::midiOutOpen(h, -1), 0u);
+    EXPECT_EQ(headless::midiLog().back().device, -1);
+}
+
+TEST_F(Headless, ScriptedInputArrivesInOrderOnceDue)
+{
+    RecordingForm form;
+    form.show();
+    plat::processMessages(); // first paint
+    form.seen.clear();
+    headless::postKeyDown(5, 82);
+    headless::postMouseDown(5, &form, plat::MouseButton::Left, 10, 20);
+    headless::postKeyUp(2, 82);
+    plat::processMessages(); // clock 0: nothing due
+    EXPECT_TRUE(form.seen.empty());
+    headless::advance(5);
+    plat::processMessages();
+    EXPECT_EQ(form.seen, (std::vector<std::string>{"up 82", "down 82", "press 10,20"}));
+}
+
+TEST_F(Headless, FocusLossDeactivatesAndKeysGoNowhere)
+{
+    RecordingForm form;
+    form.show();
+    EXPECT_TRUE(plat::appIsActive());
+    headless::setApplicationActive(false);
+    EXPECT_FALSE(plat::appIsActive());
+    headless::postKeyDown(0, 65);
+    plat::processMessages();
+    EXPECT_EQ(form.seen, (std::vector<std::string>{"deactivate", "paint"}));
+    headless::setApplicationActive(true);
+    EXPECT_TRUE(form.active());
+}
+
+TEST_F(Headless, TimersFireOnTheManualClock)
+{
+    RecordingForm form;
+    form.show();
+    form.startTimer(50);
+    for (int i = 0; i < 40; ++i) {
+        plat::processMessages();
+        plat::Sleep(3);
+    }
+    form.stopTimer();
+    std::vector<std::string> timers;
+    for (auto& s : form.seen)
+        if (s.rfind("timer", 0) == 0)
+            timers.push_back(s);
+    EXPECT_EQ(timers, (std::vector<std::string>{"timer 51", "timer 102"}));
+}
+
+TEST_F(Headless, NewClientSizeRepaintsAndPresentsWholeWindow)
+{
+    RecordingForm form;
+    form.show();
+    plat::processMessages();
+    headless::takePresented(&form);
+    form.setClientSize(980, 290);
+    EXPECT_EQ(form.surface()->width, 980);
+    EXPECT_EQ(form.surface()->pitch % 4, 0);
+    plat::processMessages();
+    auto presented = headless::takePresented(&form);
+    ASSERT_EQ(presented.size(), 1u);
+    EXPECT_EQ(presented[0], (TRect{0, 0, 980, 290}));
+    form.markDirty({-5, 10, 20, 400}); // clipped to the window
+    plat::processMessages();
+    presented = headless::takePresented(&form);
+    ASSERT_EQ(presented.size(), 1u);
+    EXPECT_EQ(presented[0], (TRect{0, 10, 20, 290}));
+}
+
+} // namespace
