@@ -33,9 +33,9 @@ if [ -d "$top/tests/fuzz" ]; then
   "$top/tests/fuzz/run.sh" "$top/build/fuzz"
 fi
 
-if [ -f "$top/cmake/mingw-w64.cmake" ] && [ -x "$top/tests/windows/run.sh" ]; then
+if [ -f "$top/cmake/mingw-w64.cmake" ] && [ -x "$top/tests/win32/run.sh" ]; then
   stage "Windows build under Wine"
-  "$top/tests/windows/run.sh" "$top/build/windows"
+  "$top/tests/win32/run.sh" "$top/build/windows"
 fi
 
 stage "all tests passed"
