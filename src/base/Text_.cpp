@@ -1,0 +1,91 @@
+#include "base/Text_.h"
+
+#include "platform/Files.h"
+
+#include <cstdio>
+
+namespace {
+
+bool hasVisibleByte(const AnsiString& line)
+{
+    for (char c : line) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b >= 32 && b <= 127)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Text_::readFile(const AnsiString& path, bool trim)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    resize(0);
+    growthStep = 100000;
+    resize(100000);
+
+    AnsiString line;
+    char buffer[65536];
+    for (;;) {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, file);
+        for (size_t i = 0; i < got; ++i) {
+            const char c = buffer[i];
+            if (c == '\r')
+                continue;
+            if (c == '\n') {
+                append(line);
+                line.clear();
+            } else if (line.size() < static_cast<size_t>(maxLineLength)) {
+                line.push_back(c);
+            }
+        }
+        // A read error ends the file where it happened.
+        if (got < sizeof buffer)
+            break;
+    }
+    append(line);
+    std::fclose(file);
+
+    resize(count());
+    growthStep = 1000;
+    if (trim)
+        trimTrailingBlankLines();
+    return true;
+}
+
+bool Text_::writeFile(const AnsiString& path)
+{
+    const AnsiString temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool written = true;
+    for (int32_t i = 0; i <= top && written; ++i) {
+        const AnsiString& line = items[i];
+        if (std::fwrite(line.data(), 1, line.size(), file) != line.size() || std::fwrite("\r\n", 1, 2, file) != 2)
+            written = false;
+    }
+    if (std::fflush(file) != 0)
+        written = false;
+    if (std::fclose(file) != 0)
+        written = false;
+    if (!written || !plat::replaceFile(temporary, path)) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+void Text_::trimTrailingBlankLines()
+{
+    // One resize for the whole run: removing a long run of blank lines one
+    // by one would copy the list again for every line.
+    int32_t keep = top + 1;
+    while (keep > 0 && !hasVisibleByte(items[keep - 1]))
+        --keep;
+    if (keep <= top)
+        resize(keep);
+}
