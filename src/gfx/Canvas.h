@@ -35,7 +35,12 @@ public:
     // --- pen, brush, font ---
     void setPenColour(TColor colour) { penColour_ = colour; }
     TColor penColour() const { return penColour_; }
-    void setBrushColour(TColor colour) { brushColour_ = colour; }
+    // Giving the brush a colour makes it solid again, as on the Windows canvas.
+    void setBrushColour(TColor colour)
+    {
+        brushColour_ = colour;
+        brushStyle_ = BrushStyle::Solid;
+    }
     TColor brushColour() const { return brushColour_; }
     void setBrushStyle(BrushStyle style) { brushStyle_ = style; }
     BrushStyle brushStyle() const { return brushStyle_; }
