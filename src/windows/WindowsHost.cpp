@@ -1,0 +1,3 @@
+#include "windows/WindowsHost.h"
+
+WindowsHost windowsHost;
