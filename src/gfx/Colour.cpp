@@ -9,9 +9,11 @@ void splitColour(TColor colour, int32_t& red, int32_t& green, int32_t& blue)
 
 namespace {
 
+// The product is taken exactly (a double holds any channel times a float),
+// so that 80 x 0.45f, just below 36, truncates to 35 as the shades expect.
 int32_t scaleChannel(int32_t c, float factor)
 {
-    int32_t v = static_cast<int32_t>(static_cast<float>(c) * factor);
+    int32_t v = static_cast<int32_t>(static_cast<double>(c) * factor);
     return v > 255 ? 255 : v;
 }
 
