@@ -1,0 +1,40 @@
+#pragma once
+// Options: the settings kept between runs in "options.cfg" (header
+// "Kelvara Options"): the MIDI output device, the key labels and the colour
+// scheme. Read once when the object is built, written once when it is
+// destroyed at a normal end.
+//
+// The file lives beside the program when that folder is writable (a
+// portable copy); otherwise in the user's configuration folder, so that an
+// installed program keeps its settings too.
+#include "base/TextStream.h"
+#include "platform/Types.h"
+
+#include <cstdint>
+
+class Options : public TextStream {
+public:
+    static constexpr const char* header = "Kelvara Options";
+    static constexpr const char* fileName = "options.cfg";
+
+    // Device index of the output list; -1 the MIDI mapper, -2 not chosen yet.
+    int32_t midiDevice = -2;
+    bool showKeyAssignment = false;
+    bool whiteModel = true;
+
+    // The file read at construction and written at destruction.
+    AnsiString path;
+
+    Options();
+    ~Options();
+    // One instance, saved once: never copied.
+    Options(const Options&) = delete;
+    Options& operator=(const Options&) = delete;
+
+    void exchange() override;
+    void setDefaults();
+
+    // Where options.cfg is kept; creates the configuration folder when that
+    // is the place.
+    static AnsiString optionsPath();
+};
