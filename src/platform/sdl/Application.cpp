@@ -1,0 +1,454 @@
+// The application on SDL2: bringing the display up and down, the message
+// pass that hands every queued event to its window's form, waiting for input,
+// the active state, minimising, the screen and the pointer.
+//
+// Contents
+//   desktop state      the shared record and the SDL start-up lock
+//   start and end      appInitialize, appShutdown, title
+//   events             one SDL event to the handlers of its form
+//   message pass       processMessages, waitForInput
+//   active state       appIsActive, appMinimize
+//   screen and pointer screen size, cursorPos, priority
+#include "KeyMap.h"
+#include "LibraryNoise.h"
+#include "SdlDesktop.h"
+
+#include "platform/Application.h"
+#include "platform/Keys.h"
+#include "platform/Time.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+using plat::Form;
+using sdldesk::desktop;
+
+// ============================================================== desktop state
+
+sdldesk::Desktop& sdldesk::desktop()
+{
+    static Desktop d;
+    return d;
+}
+
+std::mutex& sdldesk::sdlInitLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+namespace {
+
+AnsiString& titleText()
+{
+    static AnsiString t;
+    return t;
+}
+
+// Focus moving between two of our own windows can leave a few milliseconds
+// in which none of them has it; the application is inactive only once none
+// has had it for this long.
+constexpr uint32_t inactiveAfterMs = 50;
+
+bool hasDisplay()
+{
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    // Without a desktop session SDL would try the console's graphics device
+    // and take the screen over; a desktop program has nothing to show there.
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+}
+
+} // namespace
+
+// ============================================================== start and end
+
+bool plat::appInitialize()
+{
+    sdldesk::Desktop& d = desktop();
+    if (d.videoUp)
+        return true;
+    sdldesk::quietLibraries();
+    if (!hasDisplay())
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(sdldesk::sdlInitLock());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+    }
+    d.videoUp = true;
+    // Keys arrive as key events only; text events would double every press.
+    SDL_StopTextInput();
+    d.cursors[static_cast<int>(CursorShape::Arrow)] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    d.cursors[static_cast<int>(CursorShape::HandPoint)] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    d.cursors[static_cast<int>(CursorShape::SizeAll)] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEALL);
+    sdldesk::forgetLayout();
+    for (Form* f : d.forms)
+        sdldesk::realiseWindow(*f->impl());
+    return true;
+}
+
+void plat::appShutdown()
+{
+    sdldesk::Desktop& d = desktop();
+    if (!d.videoUp)
+        return;
+    for (Form* f : d.forms) {
+        Form::Impl* im = f->impl();
+        if (im->window)
+            SDL_DestroyWindow(im->window);
+        im->window = nullptr;
+        im->windowId = 0;
+    }
+    for (SDL_Cursor*& c : d.cursors) {
+        if (c)
+            SDL_FreeCursor(c);
+        c = nullptr;
+    }
+    d.videoUp = false;
+    std::lock_guard<std::mutex> lock(sdldesk::sdlInitLock());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void plat::appSetTitle(const AnsiString& title) { titleText() = title; }
+const AnsiString& plat::appTitle() { return titleText(); }
+
+// ============================================================== events
+
+namespace {
+
+plat::ShiftState keyState(Uint16 mod)
+{
+    plat::ShiftState s = 0;
+    if (mod & KMOD_SHIFT)
+        s |= plat::ssShift;
+    if (mod & KMOD_ALT)
+        s |= plat::ssAlt;
+    if (mod & KMOD_CTRL)
+        s |= plat::ssCtrl;
+    return s;
+}
+
+bool mouseButton(Uint8 sdlButton, plat::MouseButton& button, plat::ShiftState& bit)
+{
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+        button = plat::MouseButton::Left;
+        bit = plat::ssLeft;
+        return true;
+    case SDL_BUTTON_MIDDLE:
+        button = plat::MouseButton::Middle;
+        bit = plat::ssMiddle;
+        return true;
+    case SDL_BUTTON_RIGHT:
+        button = plat::MouseButton::Right;
+        bit = plat::ssRight;
+        return true;
+    default:
+        return false;
+    }
+}
+
+plat::ShiftState buttonState(Uint32 sdlMask)
+{
+    plat::ShiftState s = 0;
+    if (sdlMask & SDL_BUTTON_LMASK)
+        s |= plat::ssLeft;
+    if (sdlMask & SDL_BUTTON_MMASK)
+        s |= plat::ssMiddle;
+    if (sdlMask & SDL_BUTTON_RMASK)
+        s |= plat::ssRight;
+    return s;
+}
+
+Form* liveForm(uint32_t windowId)
+{
+    Form* f = sdldesk::formOfWindow(windowId);
+    return f && f->visible() ? f : nullptr;
+}
+
+void keyEvent(const SDL_KeyboardEvent& e)
+{
+    Form* f = liveForm(e.windowID);
+    uint16_t vk = sdldesk::virtualKeyOf(e.keysym.scancode);
+    if (!f || vk == 0)
+        return;
+    plat::ShiftState shift = keyState(e.keysym.mod) | desktop().buttons;
+    uint16_t key = vk;
+    if (e.type == SDL_KEYUP) {
+        f->FormKeyUp(key, shift);
+        return;
+    }
+    // Automatic repeats arrive as further key-downs, as they do on Windows.
+    f->FormKeyDown(key, shift);
+    if (key != 0 && !(shift & plat::ssAlt)) {
+        char ch = static_cast<char>(plat::keyLabelChar(key));
+        if (ch)
+            f->FormKeyPress(ch);
+    }
+    // A key the form left unconsumed keeps its system meaning; the one that
+    // matters here is Alt+F4, when no window manager took it first.
+    if (key == 115 && (shift & plat::ssAlt) && !e.repeat)
+        f->close();
+}
+
+void buttonEvent(const SDL_MouseButtonEvent& e)
+{
+    plat::MouseButton button;
+    plat::ShiftState bit = 0;
+    if (!mouseButton(e.button, button, bit))
+        return;
+    sdldesk::Desktop& d = desktop();
+    if (e.type == SDL_MOUSEBUTTONDOWN)
+        d.buttons |= bit;
+    else
+        d.buttons &= ~bit;
+    Form* f = liveForm(e.windowID);
+    if (!f)
+        return;
+    d.lastPointer = {f->left() + e.x, f->top() + e.y};
+    plat::ShiftState shift = keyState(SDL_GetModState()) | d.buttons;
+    if (e.type == SDL_MOUSEBUTTONDOWN)
+        f->FormMouseDown(button, shift, e.x, e.y);
+    else
+        f->FormMouseUp(button, shift, e.x, e.y);
+}
+
+void motionEvent(const SDL_MouseMotionEvent& e)
+{
+    // Only the latest position of a run of moves matters, as with the
+    // system's own coalesced moves; handlers that move a window take
+    // milliseconds each and would fall behind the pointer.
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+        next.type == SDL_MOUSEMOTION && next.motion.windowID == e.windowID && next.motion.state == e.state)
+        return;
+    sdldesk::Desktop& d = desktop();
+    d.buttons = buttonState(e.state);
+    Form* f = liveForm(e.windowID);
+    if (!f)
+        return;
+    d.lastPointer = {f->left() + e.x, f->top() + e.y};
+    f->FormMouseMove(keyState(SDL_GetModState()) | d.buttons, e.x, e.y);
+}
+
+void markAllDirty(Form::Impl& im) { im.dirty.push_back({0, 0, im.surface.width, im.surface.height}); }
+
+void windowEvent(const SDL_WindowEvent& e)
+{
+    Form* f = sdldesk::formOfWindow(e.windowID);
+    if (!f)
+        return;
+    Form::Impl& im = *f->impl();
+    sdldesk::Desktop& d = desktop();
+    switch (e.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+        // The picture is ours and intact: show it again as it is.
+        markAllDirty(im);
+        if (e.event == SDL_WINDOWEVENT_RESTORED)
+            d.minimiseAsked = false;
+        break;
+    case SDL_WINDOWEVENT_MOVED:
+        im.left = e.data1;
+        im.top = e.data2;
+        break;
+    case SDL_WINDOWEVENT_ENTER:
+        sdldesk::applyCursor(im);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        im.focusRequested = false;
+        d.lastActive = plat::timeGetTime();
+        d.everActive = true;
+        d.minimiseAsked = false;
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (im.visible)
+            f->FormDeactivate();
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        // Alt+F4 and the window manager's close both arrive here.
+        if (im.visible)
+            f->close();
+        break;
+    default:
+        break;
+    }
+}
+
+void closeMainWindow()
+{
+    for (Form* f : desktop().forms)
+        if (f->kind() == plat::FormKind::Main && f->visible()) {
+            f->close();
+            return;
+        }
+}
+
+void dispatch(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        keyEvent(e.key);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        buttonEvent(e.button);
+        break;
+    case SDL_MOUSEMOTION:
+        motionEvent(e.motion);
+        break;
+    case SDL_WINDOWEVENT:
+        windowEvent(e.window);
+        break;
+    case SDL_KEYMAPCHANGED:
+        sdldesk::forgetLayout();
+        break;
+    case SDL_QUIT:
+        // A termination signal: end as if the window had been closed, so
+        // the device is closed and the options are saved.
+        closeMainWindow();
+        break;
+    default:
+        break;
+    }
+}
+
+void runTimersAndPaint()
+{
+    uint32_t now = plat::timeGetTime();
+    std::vector<Form*> forms = desktop().forms;
+    auto alive = [](Form* f) {
+        const auto& all = desktop().forms;
+        return std::find(all.begin(), all.end(), f) != all.end();
+    };
+    for (Form* f : forms) {
+        if (!alive(f))
+            continue;
+        Form::Impl* im = f->impl();
+        if (im->visible && im->timerInterval && static_cast<int32_t>(now - im->timerDue) >= 0) {
+            im->timerDue = now + im->timerInterval;
+            f->timerTimer();
+        }
+    }
+    forms = desktop().forms;
+    for (Form* f : forms) {
+        if (!alive(f))
+            continue;
+        Form::Impl* im = f->impl();
+        if (im->visible && im->paintPending) {
+            im->paintPending = false;
+            f->FormPaint();
+            markAllDirty(*im);
+        }
+    }
+    for (Form* f : desktop().forms)
+        sdldesk::present(*f->impl());
+}
+
+} // namespace
+
+// ============================================================== message pass
+
+void plat::processMessages()
+{
+    if (desktop().videoUp) {
+        SDL_PumpEvents();
+        // Only what is queued now: a handler's nested loop takes whatever
+        // arrives meanwhile, in order, and the rest of this pass finds it gone.
+        int queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        for (int i = 0; i < queued; ++i) {
+            SDL_Event e;
+            if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1)
+                break;
+            dispatch(e);
+        }
+    }
+    runTimersAndPaint();
+}
+
+bool plat::waitForInput(uint32_t ms)
+{
+    if (!desktop().videoUp) {
+        plat::Sleep(ms);
+        return false;
+    }
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
+}
+
+// ============================================================== active state
+
+bool plat::appIsActive()
+{
+    sdldesk::Desktop& d = desktop();
+    uint32_t now = plat::timeGetTime();
+    for (Form* f : d.forms)
+        if (f->active()) {
+            d.lastActive = now;
+            d.everActive = true;
+            return true;
+        }
+    return d.everActive && now - d.lastActive < inactiveAfterMs;
+}
+
+void plat::appMinimize()
+{
+    sdldesk::Desktop& d = desktop();
+    uint32_t now = plat::timeGetTime();
+    // The main loop asks on every turn until the application is inactive;
+    // one request is enough for the window manager.
+    if (d.minimiseAsked && now - d.lastMinimise < 500)
+        return;
+    for (Form* f : d.forms)
+        if (f->kind() == FormKind::Main && f->visible() && f->impl()->window) {
+            d.minimiseAsked = true;
+            d.lastMinimise = now;
+            SDL_MinimizeWindow(f->impl()->window);
+            return;
+        }
+}
+
+// ============================================================== screen and pointer
+
+int32_t plat::screenWidth()
+{
+    SDL_Rect r;
+    if (desktop().videoUp && SDL_GetDisplayBounds(0, &r) == 0)
+        return r.w;
+    return 1920;
+}
+
+int32_t plat::screenHeight()
+{
+    SDL_Rect r;
+    if (desktop().videoUp && SDL_GetDisplayBounds(0, &r) == 0)
+        return r.h;
+    return 1080;
+}
+
+TPoint plat::cursorPos()
+{
+    TPoint p;
+    for (Form* f : desktop().forms)
+        if (f->impl()->window)
+            return sdldesk::queryPointer(f->impl()->window, p) ? p : desktop().lastPointer;
+    return desktop().lastPointer;
+}
+
+void plat::raiseProcessPriority()
+{
+    // Only a privileged process may lower its nice value; elsewhere this
+    // quietly does nothing.
+    errno = 0;
+    int now = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0 && now > -5)
+        setpriority(PRIO_PROCESS, 0, -5);
+}

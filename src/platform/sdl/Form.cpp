@@ -1,0 +1,308 @@
+// plat::Form on SDL2: a borderless window whose picture lives in memory as
+// 24-bit rows. Changed rectangles are collected and copied to the window
+// surface once per message pass, in one update call per window (each update
+// is a round trip to the display server).
+#include "SdlDesktop.h"
+
+#include "platform/Application.h"
+#include "platform/Time.h"
+
+#include <algorithm>
+
+using plat::Form;
+
+namespace {
+
+Uint32 windowFlags(plat::FormKind kind)
+{
+    Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+    switch (kind) {
+    case plat::FormKind::Main:
+        break;
+    case plat::FormKind::Dialog:
+        flags |= SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP;
+        break;
+    case plat::FormKind::Popup:
+        // A pop-up-menu window is never given the focus, so keys keep going
+        // to the window that opened it.
+        flags |= SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP;
+        break;
+    case plat::FormKind::Splash:
+        flags |= SDL_WINDOW_SKIP_TASKBAR;
+        break;
+    }
+    return flags;
+}
+
+bool takesFocus(plat::FormKind kind) { return kind != plat::FormKind::Popup; }
+
+void wrapPicture(Form::Impl& im)
+{
+    if (im.picture)
+        SDL_FreeSurface(im.picture);
+    im.picture = SDL_CreateRGBSurfaceWithFormatFrom(im.surface.bits, im.surface.width, im.surface.height, 24,
+                                                    im.surface.pitch, SDL_PIXELFORMAT_BGR24);
+}
+
+void clearDirty(Form::Impl& im) { im.dirty.clear(); }
+
+} // namespace
+
+// ============================================================== backend side
+
+void sdldesk::realiseWindow(Form::Impl& im)
+{
+    if (im.window || !desktop().videoUp)
+        return;
+    Form* f = im.owner;
+    im.window = SDL_CreateWindow(im.caption.c_str(), im.left, im.top, im.surface.width, im.surface.height,
+                                 windowFlags(f->kind()));
+    if (!im.window)
+        return;
+    im.windowId = SDL_GetWindowID(im.window);
+    if (f->kind() == plat::FormKind::Main) {
+        if (SDL_Surface* icon = createWindowIcon()) {
+            SDL_SetWindowIcon(im.window, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
+    if (im.stayOnTop)
+        SDL_SetWindowAlwaysOnTop(im.window, SDL_TRUE);
+    if (im.visible) {
+        SDL_ShowWindow(im.window);
+        im.paintPending = true;
+        if (takesFocus(f->kind()))
+            requestFocus(im);
+    }
+}
+
+void sdldesk::present(Form::Impl& im)
+{
+    if (!im.visible || !im.window || !im.picture || im.dirty.empty()) {
+        clearDirty(im);
+        return;
+    }
+    SDL_Surface* target = SDL_GetWindowSurface(im.window);
+    if (!target) {
+        clearDirty(im);
+        return;
+    }
+    // Until the display server has applied a new size the window surface
+    // may be smaller than the picture: copy what fits.
+    int32_t w = std::min(im.surface.width, target->w);
+    int32_t h = std::min(im.surface.height, target->h);
+    // Many small rectangles cost more in round trips than one covering
+    // rectangle costs in copying.
+    constexpr size_t mostRects = 16;
+    std::vector<SDL_Rect> rects;
+    rects.reserve(std::min(im.dirty.size(), mostRects));
+    TRect all{w, h, 0, 0};
+    for (const TRect& d : im.dirty) {
+        TRect c{std::max(d.Left, 0), std::max(d.Top, 0), std::min(d.Right, w), std::min(d.Bottom, h)};
+        if (c.Left >= c.Right || c.Top >= c.Bottom)
+            continue;
+        all = {std::min(all.Left, c.Left), std::min(all.Top, c.Top), std::max(all.Right, c.Right),
+               std::max(all.Bottom, c.Bottom)};
+        rects.push_back({c.Left, c.Top, c.Right - c.Left, c.Bottom - c.Top});
+    }
+    clearDirty(im);
+    if (rects.empty())
+        return;
+    if (rects.size() > mostRects)
+        rects.assign(1, SDL_Rect{all.Left, all.Top, all.Right - all.Left, all.Bottom - all.Top});
+    for (SDL_Rect r : rects) {
+        SDL_Rect to = r;
+        SDL_BlitSurface(im.picture, &r, target, &to);
+    }
+    SDL_UpdateWindowSurfaceRects(im.window, rects.data(), static_cast<int>(rects.size()));
+}
+
+void sdldesk::applyCursor(Form::Impl& im)
+{
+    SDL_Cursor* c = desktop().cursors[static_cast<int>(im.cursor)];
+    if (c && SDL_GetCursor() != c)
+        SDL_SetCursor(c);
+}
+
+void sdldesk::requestFocus(Form::Impl& im)
+{
+    if (!im.window || !im.visible)
+        return;
+    im.lastFocusRequest = plat::timeGetTime();
+    im.focusRequested = true;
+    // Raising asks the window manager to activate the window; setting the
+    // input focus as well covers a display without one.
+    SDL_RaiseWindow(im.window);
+    SDL_SetWindowInputFocus(im.window);
+}
+
+void sdldesk::focusMainWindow()
+{
+    for (Form* f : desktop().forms)
+        if (f->kind() == plat::FormKind::Main && f->impl()->visible) {
+            requestFocus(*f->impl());
+            return;
+        }
+}
+
+Form* sdldesk::formOfWindow(uint32_t windowId)
+{
+    if (windowId == 0)
+        return nullptr;
+    for (Form* f : desktop().forms)
+        if (f->impl()->windowId == windowId)
+            return f;
+    return nullptr;
+}
+
+// ============================================================== plat::Form
+
+Form::Form(FormKind kind) : kind_(kind), impl_(new Impl)
+{
+    impl_->owner = this;
+    impl_->stayOnTop = kind == FormKind::Dialog || kind == FormKind::Popup;
+    setClientSize(1, 1);
+    impl_->paintPending = false;
+    sdldesk::desktop().forms.push_back(this);
+    sdldesk::realiseWindow(*impl_);
+}
+
+Form::~Form()
+{
+    auto& forms = sdldesk::desktop().forms;
+    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+    if (impl_->picture)
+        SDL_FreeSurface(impl_->picture);
+    if (impl_->window)
+        SDL_DestroyWindow(impl_->window);
+    delete impl_;
+}
+
+void Form::setCaption(const AnsiString& caption)
+{
+    impl_->caption = caption;
+    if (impl_->window)
+        SDL_SetWindowTitle(impl_->window, caption.c_str());
+}
+
+void Form::setClientSize(int32_t width, int32_t height)
+{
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (width == impl_->surface.width && height == impl_->surface.height)
+        return;
+    int32_t pitch = surfacePitch(width);
+    impl_->pixels.assign(static_cast<size_t>(pitch) * height, 0);
+    impl_->surface = {impl_->pixels.data(), width, height, pitch};
+    wrapPicture(*impl_);
+    impl_->paintPending = true;
+    impl_->dirty.clear();
+    if (impl_->window)
+        SDL_SetWindowSize(impl_->window, width, height);
+}
+
+int32_t Form::clientWidth() const { return impl_->surface.width; }
+int32_t Form::clientHeight() const { return impl_->surface.height; }
+int32_t Form::left() const { return impl_->left; }
+int32_t Form::top() const { return impl_->top; }
+
+void Form::setPosition(int32_t left, int32_t top)
+{
+    if (left == impl_->left && top == impl_->top)
+        return;
+    impl_->left = left;
+    impl_->top = top;
+    if (impl_->window)
+        SDL_SetWindowPosition(impl_->window, left, top);
+}
+
+void Form::show()
+{
+    if (!impl_->visible) {
+        impl_->visible = true;
+        impl_->paintPending = true;
+        // The handler sizes and places the window before it appears.
+        FormShow();
+        if (impl_->window && impl_->visible) {
+            // A window manager may have placed a mapped window elsewhere;
+            // ours goes where the program put it.
+            SDL_SetWindowPosition(impl_->window, impl_->left, impl_->top);
+            SDL_ShowWindow(impl_->window);
+        }
+    }
+    if (takesFocus(kind_))
+        sdldesk::requestFocus(*impl_);
+}
+
+void Form::hide()
+{
+    if (!impl_->visible)
+        return;
+    bool hadFocus = active();
+    impl_->visible = false;
+    impl_->focusRequested = false;
+    if (impl_->window)
+        SDL_HideWindow(impl_->window);
+    // Hand the focus to the main window ourselves: the window manager might
+    // pick another program's window.
+    if (hadFocus)
+        sdldesk::focusMainWindow();
+}
+
+void Form::close()
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (canClose)
+        hide();
+}
+
+bool Form::visible() const { return impl_->visible; }
+
+bool Form::active() const
+{
+    return impl_->window && impl_->visible && (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+void Form::setFocus()
+{
+    if (!impl_->visible || !takesFocus(kind_) || active())
+        return;
+    // Callers ask on every turn of a loop until the focus arrives; the
+    // window manager needs a moment to answer, so ask again only now and then.
+    if (impl_->focusRequested && plat::timeGetTime() - impl_->lastFocusRequest < 250)
+        return;
+    sdldesk::requestFocus(*impl_);
+}
+
+void Form::setCursor(CursorShape shape)
+{
+    impl_->cursor = shape;
+    if (impl_->window && SDL_GetMouseFocus() == impl_->window)
+        sdldesk::applyCursor(*impl_);
+}
+
+void Form::setStayOnTop(bool onTop)
+{
+    impl_->stayOnTop = onTop;
+    if (impl_->window)
+        SDL_SetWindowAlwaysOnTop(impl_->window, onTop ? SDL_TRUE : SDL_FALSE);
+}
+
+void Form::startTimer(uint32_t intervalMs)
+{
+    impl_->timerInterval = std::max<uint32_t>(intervalMs, 1);
+    impl_->timerDue = plat::timeGetTime() + impl_->timerInterval;
+}
+
+void Form::stopTimer() { impl_->timerInterval = 0; }
+
+const PixelSurface* Form::surface() const { return &impl_->surface; }
+
+void Form::markDirty(const TRect& r)
+{
+    TRect c{std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, impl_->surface.width),
+            std::min(r.Bottom, impl_->surface.height)};
+    if (c.Left < c.Right && c.Top < c.Bottom)
+        impl_->dirty.push_back(c);
+}

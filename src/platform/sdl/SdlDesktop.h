@@ -1,0 +1,78 @@
+#pragma once
+// What the files of the SDL backend share: the window record behind every
+// plat::Form, the list of forms, and the few desktop-wide facts (is the
+// display up, which cursors exist, which mouse buttons are down).
+#include "platform/Form.h"
+#include "platform/PixelSurface.h"
+#include "platform/Types.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+struct plat::Form::Impl {
+    Form* owner = nullptr;
+    SDL_Window* window = nullptr; // null until the display is up
+    uint32_t windowId = 0;
+    AnsiString caption;
+    int32_t left = 0, top = 0;
+    bool visible = false;
+    bool stayOnTop = false;
+    CursorShape cursor = CursorShape::Arrow;
+    uint32_t timerInterval = 0;
+    uint32_t timerDue = 0;
+    uint32_t lastFocusRequest = 0;
+    bool focusRequested = false;
+
+    std::vector<uint8_t> pixels;
+    PixelSurface surface;
+    SDL_Surface* picture = nullptr; // borrows pixels
+    bool paintPending = false;
+    std::vector<TRect> dirty;
+};
+
+namespace sdldesk {
+
+struct Desktop {
+    bool videoUp = false;
+    std::vector<plat::Form*> forms; // in creation order
+    SDL_Cursor* cursors[3] = {};    // by CursorShape
+    uint32_t buttons = 0;           // ssLeft | ssRight | ssMiddle, as the events said
+    TPoint lastPointer;             // from the last mouse event, in screen pixels
+    uint32_t lastActive = 0;        // when a window of ours last had the focus
+    bool everActive = false;
+    uint32_t lastMinimise = 0;
+    bool minimiseAsked = false;
+};
+
+Desktop& desktop();
+
+// SDL's subsystem bookkeeping is not thread-safe, and the synthesiser brings
+// audio up on its own thread: every SDL_InitSubSystem/QuitSubSystem call
+// holds this lock.
+std::mutex& sdlInitLock();
+
+// Hints and library message handlers, set once before any library starts.
+void quietLibraries();
+
+plat::Form* formOfWindow(uint32_t windowId);
+// Creates the form's window if the display is up and it has none yet.
+void realiseWindow(plat::Form::Impl& im);
+// Copies the dirty parts of the form's picture to its window.
+void present(plat::Form::Impl& im);
+void applyCursor(plat::Form::Impl& im);
+// Gives the focus to the first visible main window (after a focused window
+// was hidden): the window manager's own choice could be another program.
+void focusMainWindow();
+void requestFocus(plat::Form::Impl& im);
+
+// The pointer's position on the screen as the display server has it now;
+// false where that cannot be asked (then the last mouse event is the answer).
+bool queryPointer(SDL_Window* anyWindow, TPoint& where);
+
+// The main window's icon, drawn in code.
+SDL_Surface* createWindowIcon();
+
+} // namespace sdldesk
