@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,8 +108,30 @@ TRect Canvas::bounds() const
 
 void Canvas::report(const TRect& touched)
 {
-    if (sink_ != nullptr && !isEmpty(touched))
+    if (sink_ == nullptr || isEmpty(touched))
+        return;
+    if (shapeDepth_ == 0) {
         sink_->markDirty(touched);
+        return;
+    }
+    if (isEmpty(shapeTouched_))
+        shapeTouched_ = touched;
+    else
+        shapeTouched_ = {std::min(shapeTouched_.Left, touched.Left), std::min(shapeTouched_.Top, touched.Top),
+                         std::max(shapeTouched_.Right, touched.Right),
+                         std::max(shapeTouched_.Bottom, touched.Bottom)};
+}
+
+void Canvas::beginShape()
+{
+    if (shapeDepth_++ == 0)
+        shapeTouched_ = TRect{};
+}
+
+void Canvas::endShape()
+{
+    if (--shapeDepth_ == 0)
+        report(shapeTouched_);
 }
 
 void Canvas::plot(int32_t x, int32_t y, uint8_t b, uint8_t g, uint8_t r, const TRect& area, TRect& touched)
@@ -154,22 +177,26 @@ void Canvas::frameRect(const TRect& r)
 {
     if (!usable() || r.Right <= r.Left || r.Bottom <= r.Top)
         return;
+    beginShape();
     fillClipped({r.Left, r.Top, r.Right, r.Top + 1}, brushColour_);
     fillClipped({r.Left, r.Bottom - 1, r.Right, r.Bottom}, brushColour_);
     fillClipped({r.Left, r.Top, r.Left + 1, r.Bottom}, brushColour_);
     fillClipped({r.Right - 1, r.Top, r.Right, r.Bottom}, brushColour_);
+    endShape();
 }
 
 void Canvas::rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     if (!usable() || right <= left || bottom <= top)
         return;
+    beginShape();
     if (brushStyle_ == BrushStyle::Solid)
         fillClipped({left + 1, top + 1, right - 1, bottom - 1}, brushColour_);
     fillClipped({left, top, right, top + 1}, penColour_);
     fillClipped({left, bottom - 1, right, bottom}, penColour_);
     fillClipped({left, top, left + 1, bottom}, penColour_);
     fillClipped({right - 1, top, right, bottom}, penColour_);
+    endShape();
 }
 
 // =============================================================== lines
@@ -203,14 +230,22 @@ void Canvas::lineTo(int32_t x, int32_t y)
     const TRect area = bounds();
     TRect touched{};
     const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    // Steps along the major axis, limited to those that can land in area.
+    auto steps = [](int32_t start, int32_t direction, int64_t count, int32_t low, int32_t high) {
+        int64_t first = direction > 0 ? int64_t{low} - start : int64_t{start} - (high - 1);
+        int64_t last = direction > 0 ? int64_t{high} - 1 - start : int64_t{start} - low;
+        return std::pair<int64_t, int64_t>{std::max<int64_t>(first, 0), std::min<int64_t>(last, count - 1)};
+    };
     if (adx >= ady) {
         const int32_t sx = dx > 0 ? 1 : -1;
-        for (int64_t i = 0; i < adx; ++i)
-            plot(x0 + sx * static_cast<int32_t>(i), y0 + roundHalfDown(dy * i, adx), b, g, r, area, touched);
+        const auto [first, last] = steps(x0, sx, adx, area.Left, area.Right);
+        for (int64_t i = first; i <= last; ++i)
+            plot(static_cast<int32_t>(x0 + sx * i), y0 + roundHalfDown(dy * i, adx), b, g, r, area, touched);
     } else {
         const int32_t sy = dy > 0 ? 1 : -1;
-        for (int64_t i = 0; i < ady; ++i)
-            plot(x0 + roundHalfDown(dx * i, ady), y0 + sy * static_cast<int32_t>(i), b, g, r, area, touched);
+        const auto [first, last] = steps(y0, sy, ady, area.Top, area.Bottom);
+        for (int64_t i = first; i <= last; ++i)
+            plot(x0 + roundHalfDown(dx * i, ady), static_cast<int32_t>(y0 + sy * i), b, g, r, area, touched);
     }
     report(touched);
 }
@@ -221,6 +256,7 @@ void Canvas::polygon(const TPoint* points, int32_t count)
 {
     if (!usable() || points == nullptr || count < 2)
         return;
+    beginShape();
     if (brushStyle_ == BrushStyle::Solid && count >= 3) {
         // Even-odd fill of the pixels whose centres lie inside; a pixel
         // centre on a left edge is in, on a right edge out, as with fills.
@@ -230,7 +266,8 @@ void Canvas::polygon(const TPoint* points, int32_t count)
             bottom = std::max(bottom, points[i].Y);
         }
         std::vector<double> xs;
-        for (int32_t y = top; y < bottom; ++y) {
+        const TRect area = bounds();
+        for (int32_t y = std::max(top, area.Top); y < std::min(bottom, area.Bottom); ++y) {
             const double yc = y + 0.5;
             xs.clear();
             for (int32_t i = 0; i < count; ++i) {
@@ -253,6 +290,7 @@ void Canvas::polygon(const TPoint* points, int32_t count)
         lineTo(points[i].X, points[i].Y);
     lineTo(points[0].X, points[0].Y);
     moveTo(saved.X, saved.Y);
+    endShape();
 }
 
 void Canvas::ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -269,31 +307,38 @@ void Canvas::ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom)
     // with a neighbour outside form the pen's outline.
     const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
     const double a = (right - left) / 2.0, b = (bottom - top) / 2.0;
-    const int32_t rows = bottom - top;
-    std::vector<int32_t> from(rows + 2, 0), to(rows + 2, -1); // inclusive spans, row i at index i + 1
-    for (int32_t i = 0; i < rows; ++i) {
-        const double v = (top + i + 0.5 - cy) / b;
+    struct Span {
+        int32_t from = 1, to = 0; // inclusive; empty when to < from
+    };
+    auto span = [&](int64_t y) {
+        Span s;
+        if (y < top || y >= bottom)
+            return s;
+        const double v = (static_cast<double>(y) + 0.5 - cy) / b;
         const double w = a * std::sqrt(std::max(0.0, 1.0 - v * v));
-        from[i + 1] = static_cast<int32_t>(std::ceil(cx - w - 0.5));
-        to[i + 1] = static_cast<int32_t>(std::floor(cx + w - 0.5));
-    }
-    for (int32_t i = 0; i < rows; ++i) {
-        const int32_t y = top + i;
-        const int32_t f = from[i + 1], t = to[i + 1];
-        if (t < f)
+        s.from = static_cast<int32_t>(std::ceil(cx - w - 0.5));
+        s.to = static_cast<int32_t>(std::floor(cx + w - 0.5));
+        return s;
+    };
+    const TRect area = bounds();
+    beginShape();
+    for (int32_t y = std::max(top, area.Top); y < std::min(bottom, area.Bottom); ++y) {
+        const Span row = span(y), above = span(y - 1LL), below = span(y + 1LL);
+        if (row.to < row.from)
             continue;
-        // Interior: inside both neighbour rows' spans and not a span end.
-        const int32_t innerFrom = std::max({f + 1, from[i], from[i + 2]});
-        const int32_t innerTo = std::min({t - 1, to[i], to[i + 2]});
-        if (innerTo < innerFrom) {
-            fillClipped({f, y, t + 1, y + 1}, penColour_);
+        // Interior: inside both neighbour rows and not an end of this row.
+        const int32_t innerFrom = std::max({row.from + 1, above.from, below.from});
+        const int32_t innerTo = std::min({row.to - 1, above.to, below.to});
+        if (above.to < above.from || below.to < below.from || innerTo < innerFrom) {
+            fillClipped({row.from, y, row.to + 1, y + 1}, penColour_);
             continue;
         }
-        fillClipped({f, y, innerFrom, y + 1}, penColour_);
-        fillClipped({innerTo + 1, y, t + 1, y + 1}, penColour_);
+        fillClipped({row.from, y, innerFrom, y + 1}, penColour_);
+        fillClipped({innerTo + 1, y, row.to + 1, y + 1}, penColour_);
         if (brushStyle_ == BrushStyle::Solid)
             fillClipped({innerFrom, y, innerTo + 1, y + 1}, brushColour_);
     }
+    endShape();
 }
 
 // ==================================================== pixels, pictures
@@ -351,11 +396,9 @@ void Canvas::textOut(int32_t x, int32_t y, const AnsiString& text)
         return;
     const TRect area = bounds();
     TRect touched{};
-    if (!textTransparent_ && brushStyle_ == BrushStyle::Solid) {
-        const TRect cell{x, y, x + width, y + f->ascent + f->descent};
-        fillClipped(cell, brushColour_);
-        touched = intersect(cell, area);
-    }
+    beginShape();
+    if (!textTransparent_ && brushStyle_ == BrushStyle::Solid)
+        fillClipped({x, y, x + width, y + f->ascent + f->descent}, brushColour_);
     uint8_t cb, cg, cr;
     channels(fontColour_, cb, cg, cr);
     const int32_t baseline = y + f->ascent;
@@ -392,4 +435,5 @@ void Canvas::textOut(int32_t x, int32_t y, const AnsiString& text)
                        std::max(touched.Right, box.Right), std::max(touched.Bottom, box.Bottom)};
     }
     report(touched);
+    endShape();
 }

@@ -92,6 +92,10 @@ private:
     void fillClipped(TRect r, TColor colour);
     void plot(int32_t x, int32_t y, uint8_t b, uint8_t g, uint8_t r, const TRect& area, TRect& touched);
     void report(const TRect& touched);
+    // Between these, reports are gathered into one rectangle, so that a
+    // shape made of many spans is reported once.
+    void beginShape();
+    void endShape();
     CachedFont* font();
 
     const PixelSurface* surface_;
@@ -109,4 +113,6 @@ private:
     TRect clip_;
     int32_t penX_ = 0;
     int32_t penY_ = 0;
+    int32_t shapeDepth_ = 0;
+    TRect shapeTouched_;
 };

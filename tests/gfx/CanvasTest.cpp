@@ -108,6 +108,9 @@ TEST_F(CanvasTest, LinesExcludeTheirEndPoint)
         {"one pixel", 2, 2, 3, 2, {{2, 2}}},
         {"nothing", 2, 2, 2, 2, {}},
         {"clipped by the picture", -3, 9, 3, 9, {{0, 9}, {1, 9}, {2, 9}}},
+        {"diagonal from outside", -5, -5, 3, 3, {{0, 0}, {1, 1}, {2, 2}}},
+        {"diagonal leaving", 3, 3, -5, -5, {{3, 3}, {2, 2}, {1, 1}, {0, 0}}},
+        {"steep leaving", 8, 6, 11, 12, {{8, 6}, {8, 7}, {9, 8}, {9, 9}}},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,6 +150,10 @@ TEST_F(CanvasTest, ClipLimitsEveryOperationAndDirtyReportsAreClipped)
     EXPECT_EQ(at(picture, 9, 9), ink);
     c.setPixel(10, 3, ink); // outside: nothing, and nothing reported
     EXPECT_EQ(log.rects.size(), 3u);
+
+    c.ellipse(1, 2, 8, 7); // a shape of many spans is reported once
+    ASSERT_EQ(log.rects.size(), 4u);
+    EXPECT_EQ(log.rects[3], (TRect{1, 2, 8, 7}));
 }
 
 TEST_F(CanvasTest, PolygonIsFilledAndOutlinedWithItsLastEdges)
