@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-class Options : public TextStream {
+class Options final : public TextStream {
 public:
     static constexpr const char* header = "Kelvara Options";
     static constexpr const char* fileName = "options.cfg";

@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -23,33 +24,41 @@ bool Text_::readFile(const AnsiString& path, bool trim)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return false;
-    resize(0);
-    growthStep = 100000;
-    resize(100000);
-
-    AnsiString line;
+    // The whole file first, then the lines into storage of exactly their
+    // number: one allocation however long the file is.
+    AnsiString bytes;
     char buffer[65536];
     for (;;) {
         const size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        for (size_t i = 0; i < got; ++i) {
-            const char c = buffer[i];
-            if (c == '\r')
-                continue;
-            if (c == '\n') {
-                append(line);
-                line.clear();
-            } else if (line.size() < static_cast<size_t>(maxLineLength)) {
-                line.push_back(c);
-            }
-        }
-        // A read error ends the file where it happened.
+        bytes.append(buffer, got);
         if (got < sizeof buffer)
-            break;
+            break; // the end, or a read error that ends the file there
     }
-    append(line);
     std::fclose(file);
 
-    resize(count());
+    // Reading up to the end also yields what follows the last line feed, so
+    // a file ending in a line feed gives an empty last line.
+    int64_t lineCount = 1;
+    for (char c : bytes) {
+        if (c == '\n')
+            ++lineCount;
+    }
+    if (lineCount > INT32_MAX)
+        lineCount = INT32_MAX;
+    resize(0);
+    resize(static_cast<int32_t>(lineCount));
+    AnsiString line;
+    for (char c : bytes) {
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            append(line);
+            line.clear();
+        } else if (line.size() < static_cast<size_t>(maxLineLength)) {
+            line.push_back(c);
+        }
+    }
+    append(line);
     growthStep = 1000;
     if (trim)
         trimTrailingBlankLines();

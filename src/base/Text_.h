@@ -4,7 +4,7 @@
 #include "base/Llist.h"
 #include "platform/Types.h"
 
-class Text_ : public Llist<AnsiString> {
+class Text_ final : public Llist<AnsiString> {
 public:
     // Longer lines are cut here and the rest of the line is skipped, so a
     // file without line breaks cannot make the reader hold one huge line.

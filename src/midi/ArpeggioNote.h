@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class ArpeggioNote : public TextStream {
+class ArpeggioNote final : public TextStream {
 public:
     int32_t key = 0;
     int32_t vel = 100;

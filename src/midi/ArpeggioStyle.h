@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class ArpeggioStyle : public TextStream {
+class ArpeggioStyle final : public TextStream {
 public:
     AnsiString name;
     int32_t length = 16;

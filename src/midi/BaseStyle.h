@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class BaseStyle : public TextStream {
+class BaseStyle final : public TextStream {
 public:
     static constexpr int32_t partCount = 5;
 

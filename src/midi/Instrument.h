@@ -23,7 +23,7 @@ struct Note {
 // Base note of instruments that take it from here instead of their own.
 extern int32_t sharedBaseNote;
 
-class Instrument : public TextStream {
+class Instrument final : public TextStream {
 public:
     Llist<Note> notes; // removal keeps the order
     int32_t layerDelayMs = 0;

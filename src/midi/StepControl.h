@@ -9,7 +9,7 @@
 
 class StepControlTarget;
 
-class StepControl : public TextStream {
+class StepControl final : public TextStream {
 public:
     // Beats per minute = 20 + 200 x tempo, tempo clamped to 0..1.
     static inline double tempo = 0.5;

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-class StyleLibrary : public TextStream {
+class StyleLibrary final : public TextStream {
 public:
     static constexpr int32_t arpeggioCount = 400;
     static constexpr int32_t baseStyleCount = 100;
