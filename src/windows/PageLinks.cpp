@@ -39,4 +39,7 @@ void openHelpPage()
     plat::shellOpen(page);
 }
 
-void openWebPage() { plat::shellOpen(siteAddress + "/" + pageName); }
+void openWebPage()
+{
+    plat::shellOpen(siteAddress + "/" + pageName);
+}

@@ -115,8 +115,7 @@ void TFselector::resetSettings()
     menuLook = false;
 }
 
-// A show while already open ends the open one first, so that its owner gets
-// its answer and the new list is measured afresh.
+// The engine gets its turn before the window appears.
 void TFselector::showNow()
 {
     poll();
@@ -125,6 +124,8 @@ void TFselector::showNow()
 
 int32_t TFselector::showMenu(const Llist<AnsiString>& newItems, int32_t newCurrent, int32_t x, int32_t y)
 {
+    // A show while already open ends the open one first, so that its owner
+    // gets its answer and the new list is measured afresh.
     if (visible())
         close();
     int32_t result = -1; // the engine ignores a choice aimed here
@@ -312,7 +313,10 @@ void TFselector::trackPointer(int32_t x, int32_t y)
     }
 }
 
-void TFselector::FormMouseMove(plat::ShiftState, int32_t x, int32_t y) { trackPointer(x, y); }
+void TFselector::FormMouseMove(plat::ShiftState, int32_t x, int32_t y)
+{
+    trackPointer(x, y);
+}
 
 void TFselector::timerTimer()
 {

@@ -1,0 +1,291 @@
+#include "windows/Wdialog.h"
+
+#include "gfx/Blit.h"
+#include "gfx/CanvasOps.h"
+#include "gfx/Colour.h"
+#include "gfx/ControlContext.h"
+#include "gfx/Geometry.h"
+#include "platform/Application.h"
+#include "platform/Time.h"
+#include "windows/WindowsHost.h"
+#include "windows/Wselector.h"
+
+#include <algorithm>
+
+TFdialog* Fdialog = nullptr;
+
+Limage dialogPicture;
+ScControls dialogControls;
+TRect buttonRects[3] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}};
+SavedControlContext savedContext;
+
+namespace {
+
+constexpr uint32_t loopTurnMs = 2;
+constexpr int32_t titleBandBottom = 23; // a press down to this row drags the window
+
+// The colours of the dialog being shown, fixed by beginDialog.
+DialogColours colours = dialogColours(true, 0x00D89595);
+// The context belongs to the dialog from beginDialog until runDialog ends.
+bool contextTaken = false;
+
+void poll()
+{
+    if (windowsHost.poll)
+        windowsHost.poll();
+}
+
+bool whiteModel()
+{
+    return windowsHost.whiteModel ? windowsHost.whiteModel() : true;
+}
+
+void line(Canvas& c, TColor colour, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    c.setPenColour(colour);
+    c.moveTo(x0, y0);
+    c.lineTo(x1, y1);
+}
+
+void fill(Canvas& c, TColor colour, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    c.setBrushStyle(BrushStyle::Solid);
+    c.setBrushColour(colour);
+    c.fillRect({left, top, right, bottom});
+}
+
+// One frame strip down a side of the dialog, from column l to column r.
+void sideStrip(Canvas& c, int32_t l, int32_t r, int32_t h, TColor f)
+{
+    const TColor dark = scaleColour(f, 0.85f);
+    line(c, scaleColour(f, 1.15f), l, 0, r + 1, 0);
+    fill(c, f, l, 1, r + 1, 25);
+    fill(c, f, l, 24, r + 1, h - 63);
+    gradientFill(c, l, h - 64, r, h - 56, f, dark, 0);
+    fill(c, dark, l, h - 56, r + 1, h - 1);
+    line(c, scaleColour(dark, 0.85f), l, h - 1, r + 1, h - 1);
+}
+
+void takeContext()
+{
+    if (!contextTaken) {
+        savedContext = {controlContext.targetImage, controlContext.windowCanvas, controlContext.faceColour,
+                        controlContext.textColour};
+        contextTaken = true;
+    }
+    controlContext.targetImage = &dialogPicture;
+    controlContext.windowCanvas = Fdialog != nullptr ? &Fdialog->canvas : nullptr;
+    controlContext.faceColour = colours.base;
+    controlContext.textColour = colours.text;
+}
+
+void giveContextBack()
+{
+    if (!contextTaken)
+        return;
+    controlContext.targetImage = savedContext.targetImage;
+    controlContext.windowCanvas = savedContext.windowCanvas;
+    controlContext.faceColour = savedContext.faceColour;
+    controlContext.textColour = savedContext.textColour;
+    contextTaken = false;
+}
+
+} // namespace
+
+DialogColours dialogColours(bool white, TColor accent)
+{
+    DialogColours k;
+    if (white) {
+        k.base = 0x00EEEEEE;
+        k.text = 0x00505050;
+        k.frame = packColour(208, 208, 208);
+        k.titlePlate = scaleColour(k.base, 1.07f);
+        k.titleText = scaleColour(accent, 0.8f);
+    } else {
+        k.base = 0x00505050;
+        k.text = 0x007EA1B0;
+        k.frame = packColour(208, static_cast<int32_t>(208 * 0.92f), static_cast<int32_t>(208 * 0.72f));
+        k.titlePlate = scaleColour(k.base, 1.2f);
+        k.titleText = scaleColour(accent, 1.25f);
+    }
+    return k;
+}
+
+TFdialog::TFdialog() : plat::Form(plat::FormKind::Dialog), canvas(surface(), this)
+{
+    setClientSize(534, 443);
+    setStayOnTop(true);
+    setCaption(plat::appTitle());
+}
+
+void beginDialog(int32_t width, int32_t height, const AnsiString& title)
+{
+    const int32_t w = std::max(width, 1);
+    const int32_t h = std::max(height, 1);
+    const bool white = whiteModel();
+    colours = dialogColours(white, controlContext.accentColour);
+    if (Fdialog != nullptr) {
+        Fdialog->setCaption(plat::appTitle());
+        Fdialog->setClientSize(w, h);
+        Fdialog->setPosition((plat::screenWidth() - Fdialog->width()) / 2,
+                             (plat::screenHeight() - Fdialog->height()) / 2);
+    }
+    // Too large a picture: the window shows nothing rather than an old dialog.
+    if (!dialogPicture.create(w, h))
+        dialogPicture.release();
+    poll();
+
+    const DialogColours& k = colours;
+    Canvas& c = dialogPicture.canvas();
+    dialogPicture.fill(k.base);
+
+    line(c, scaleColour(k.base, 0.9f), 0, 24, w, 24);
+    line(c, scaleColour(k.base, 1.15f), 0, 25, w, 25);
+
+    gradientFill(c, 0, h - 64, w, h - 56, k.base, scaleColour(k.base, 0.85f), 0);
+    fill(c, scaleColour(k.base, 0.85f), 0, h - 56, w + 1, h);
+    line(c, scaleColour(k.base, 0.84f), 0, h - 1, w, h - 1);
+
+    sideStrip(c, 0, 6, h, k.frame);
+    sideStrip(c, w - 7, w - 1, h, k.frame);
+
+    Limage bevel;
+    if (bevel.create(1, h)) {
+        bevel.fill(packColour(20, 20, 20));
+        for (int32_t x : {0, w - 7})
+            blitBlend(bevel, dialogPicture, x, 0, AddTable);
+        for (int32_t x : {6, 7, w - 1})
+            blitBlend(bevel, dialogPicture, x, 0, SubtractTable);
+    }
+
+    fill(c, k.titlePlate, 9, 2, white ? w - 8 : w - 9, 23);
+
+    c.setFontName("Tahoma");
+    c.setFontHeight(-17);
+    c.setFontBold(false);
+    c.setTextTransparent(true);
+    c.setFontColour(k.titleText);
+    c.textOut(16, 1, title);
+
+    takeContext();
+    dialogControls.buttons.resize(0);
+    dialogControls.faders.resize(0);
+    for (TRect& r : buttonRects)
+        r = {-1, -1, -1, -1};
+    poll();
+}
+
+void dialogText(int32_t x, int32_t y, const AnsiString& text)
+{
+    if (!dialogPicture.isValid())
+        return;
+    Canvas& c = dialogPicture.canvas();
+    c.setFontName("Tahoma");
+    c.setFontHeight(-11);
+    c.setFontBold(false);
+    c.setFontColour(colours.text);
+    c.setTextTransparent(true);
+    clipCanvas(c, {0, 0, dialogPicture.width - 25, 2000});
+    c.textOut(x, y + 4, text);
+    unclipCanvas(c);
+}
+
+void runDialog(const AnsiString& caption)
+{
+    poll();
+    const int32_t w = dialogPicture.width, h = dialogPicture.height;
+    ScButton& ok = dialogControls.addButton();
+    ok.setupPushButton(w - 25 - 104, h - 48, 104, 22, caption);
+    buttonRects[0] = ok.rect;
+    dialogControls.drawAll();
+    poll();
+    if (Fdialog != nullptr) {
+        Fdialog->show();
+        while (Fdialog->visible()) {
+            const uint32_t start = plat::timeGetTime();
+            poll();
+            plat::processMessages();
+            const uint32_t spent = plat::timeGetTime() - start;
+            if (spent < loopTurnMs)
+                plat::Sleep(loopTurnMs - spent);
+            if (Fdialog->visible() && !Fdialog->active())
+                Fdialog->setFocus();
+            if (windowsHost.mainClosing && windowsHost.mainClosing())
+                Fdialog->close();
+        }
+    }
+    giveContextBack();
+}
+
+void showHotKeys()
+{
+    struct Row {
+        int32_t y;
+        const char* action;
+        const char* keys;
+    };
+    static constexpr Row rows[] = {
+        {50, "Sustain pedal", "Space"},
+        {66, "Shift QWERTY keys", "F5, F6, F7"},
+        {82, "Shift octave", "Page Up, Page Down"},
+        {114, "Show key assignments", "F1"},
+        {146, "Exit", "Esc"},
+    };
+    beginDialog(480, 238, "Hot Keys");
+    for (const Row& r : rows) {
+        dialogText(25, r.y, r.action);
+        dialogText(225, r.y, r.keys);
+    }
+    runDialog("OK");
+}
+
+void TFdialog::FormShow()
+{
+    draggingWindow = false;
+}
+
+void TFdialog::FormPaint()
+{
+    if (dialogPicture.isValid())
+        canvas.draw(0, 0, dialogPicture.surface());
+}
+
+void TFdialog::FormKeyDown(uint16_t& key, plat::ShiftState)
+{
+    if (key == 13 || key == 27)
+        close();
+}
+
+void TFdialog::FormMouseDown(plat::MouseButton, plat::ShiftState, int32_t x, int32_t y)
+{
+    dialogControls.mouseDown(x, y);
+    if (Fselector != nullptr && Fselector->visible()) {
+        Fselector->close();
+        return;
+    }
+    dragStartCursor = plat::cursorPos();
+    dragStartWindow = {left(), top()};
+    draggingWindow = y <= titleBandBottom;
+}
+
+void TFdialog::FormMouseMove(plat::ShiftState shift, int32_t x, int32_t y)
+{
+    if (shift & plat::ssLeft)
+        dialogControls.mouseDrag(x, y);
+    if (draggingWindow) {
+        const TPoint p = plat::cursorPos();
+        const int32_t newLeft = dragStartWindow.X + (p.X - dragStartCursor.X);
+        const int32_t newTop = dragStartWindow.Y + (p.Y - dragStartCursor.Y);
+        if (newLeft != left() || newTop != top())
+            setPosition(newLeft, newTop);
+    }
+}
+
+void TFdialog::FormMouseUp(plat::MouseButton, plat::ShiftState, int32_t x, int32_t y)
+{
+    draggingWindow = false;
+    dialogControls.mouseUp();
+    for (const TRect& r : buttonRects)
+        if (r.Left != -1 && pointInRect(x, y, r))
+            close();
+}

@@ -1,0 +1,264 @@
+#include "windows/WfreeAppsSplashScreen.h"
+
+#include "gfx/AntialiasPen.h"
+#include "gfx/Blit.h"
+#include "gfx/CanvasOps.h"
+#include "gfx/Colour.h"
+#include "gfx/Geometry.h"
+#include "platform/Application.h"
+#include "platform/Time.h"
+#include "windows/PageLinks.h"
+#include "windows/SplashPictures.h"
+
+#include <cmath>
+#include <numbers>
+
+#ifndef KELVARA_VERSION_TEXT
+#define KELVARA_VERSION_TEXT "0"
+#endif
+
+TFfreeAppsSplashScreen* FfreeAppsSplashScreen = nullptr;
+
+Limage splashComposition;
+Limage splashDisplay;
+Limage glowPicture;
+TRect linkRect;
+
+namespace {
+
+constexpr int32_t w = TFfreeAppsSplashScreen::designWidth;
+constexpr int32_t h = TFfreeAppsSplashScreen::designHeight;
+constexpr uint32_t timedStayMs = 2000;
+constexpr uint32_t loopTurnMs = 5;
+constexpr TColor black = 0x00000000;
+constexpr TColor white = 0x00FFFFFF;
+constexpr TColor silver = 0x00C0C0C0;
+constexpr TColor addressColour = packColour(167, 213, 232);
+
+void fill(Canvas& c, TColor colour, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    c.setBrushStyle(BrushStyle::Solid);
+    c.setBrushColour(colour);
+    c.fillRect({left, top, right, bottom});
+}
+
+void setFont(Canvas& c, int32_t height, bool bold, TColor colour)
+{
+    c.setFontName("Tahoma");
+    c.setFontHeight(height);
+    c.setFontBold(bold);
+    c.setFontColour(colour);
+    c.setTextTransparent(true);
+}
+
+// Writes text centred on the window's middle column with its top at y.
+void centredText(Canvas& c, int32_t y, const AnsiString& text)
+{
+    c.textOut(static_cast<int32_t>(w / 2.0 - c.textWidth(text) / 2.0), y, text);
+}
+
+// Pictures are placed by their centre.
+void placeCentred(Limage& picture, Limage& into, int32_t x, int32_t y, const BlendTable* blend)
+{
+    picture.centredSource();
+    if (blend == nullptr)
+        blitKeyed(picture, into, x, y, -1);
+    else
+        blitBlend(picture, into, x, y, *blend);
+}
+
+void makeGlowPicture()
+{
+    if (!glowPicture.create(200, 20))
+        return;
+    Canvas& c = glowPicture.canvas();
+    gradientFill(c, 0, 0, 200, 10, black, white, 0);
+    gradientFill(c, 0, 10, 200, 20, white, black, 0);
+    Limage across;
+    if (!across.create(200, 20))
+        return;
+    gradientFill(across.canvas(), 0, 0, 100, 20, black, white, 1);
+    gradientFill(across.canvas(), 100, 0, 200, 20, white, black, 1);
+    blitBlend(across, glowPicture, 0, 0, MultiplyTable);
+}
+
+} // namespace
+
+TRect glowRect()
+{
+    const int32_t top = (linkRect.Top + linkRect.Bottom) / 2 - 10;
+    return {linkRect.Left, top, linkRect.Left + 200, top + 20};
+}
+
+TFfreeAppsSplashScreen::TFfreeAppsSplashScreen() : plat::Form(plat::FormKind::Splash), canvas(surface(), this)
+{
+    setClientSize(designWidth, designHeight);
+    setPosition((plat::screenWidth() - designWidth) / 2, (plat::screenHeight() - designHeight) / 2);
+    paintSplashPicture(1, splashPicture1);
+    paintSplashPicture(2, splashPicture2);
+    paintSplashPicture(3, splashPicture3);
+    paintSplashPicture(4, splashPicture4);
+}
+
+void TFfreeAppsSplashScreen::compose()
+{
+    if (!splashDisplay.create(w, h) || !splashComposition.create(w, h))
+        return;
+    Limage& p = splashComposition;
+    Canvas& c = p.canvas();
+
+    const int32_t horizon = static_cast<int32_t>(h * 0.65);
+    gradientFill(c, 0, 0, w, horizon, scaleColour(packColour(86, 79, 61), 0.8f), black, 0);
+    gradientFill(c, 0, horizon, w, h, black, packColour(61, 79, 86), 0);
+
+    Limage dots;
+    if (dots.create(w, 100)) {
+        dots.fill(black);
+        for (int32_t y = 0; y < 100; y += 3)
+            for (int32_t x = 0; x < w; x += 3)
+                fill(dots.canvas(), packColour(24, 24, 24), x + 1, y + 1, x + 3, y + 3);
+        blitBlend(dots, p, 0, 85, AddTable);
+    }
+
+    c.setBrushStyle(BrushStyle::Solid);
+    antialiasPen.setTarget(&p).setColour(packColour(61, 79, 86));
+    for (double radius : {192.0, 191.5, 191.0, 190.5})
+        antialiasPen.circle(270, 300, radius, 0);
+    antialiasPen.circle(270, 300, 61, 1);
+
+    placeCentred(splashPicture1, p, 80, 229, nullptr);
+    placeCentred(splashPicture2, p, 123, 168, nullptr);
+    placeCentred(splashPicture3, p, 270, static_cast<int32_t>(135 + splashPicture3.height * 0.11), &SoftKeyTable);
+    placeCentred(splashPicture4, p, 444, 185, nullptr);
+
+    const int32_t fadeWidth = static_cast<int32_t>(w * 0.3);
+    Limage fade;
+    if (fade.create(fadeWidth, h)) {
+        gradientFill(fade.canvas(), 0, 0, fadeWidth - 1, h - 1, white, black, 1);
+        blitBlend(fade, p, w - fadeWidth, 0, MultiplyTable);
+        fade.mirror();
+        blitBlend(fade, p, 0, 0, MultiplyTable);
+    }
+
+    setFont(c, -17, true, packColour(232, 213, 167));
+    const AnsiString& title = plat::appTitle();
+    const int32_t titleHeight = c.textHeight(title);
+    centredText(c, 39 - titleHeight / 2, title);
+
+    // The version, small under the title.
+    setFont(c, -10, false, scaleColour(addressColour, 0.75f));
+    centredText(c, 39 + titleHeight / 2 + 4, AnsiString("Version ") + KELVARA_VERSION_TEXT);
+
+    c.setPenColour(black);
+    for (int32_t i = 0; i <= 15; ++i) {
+        c.moveTo(270 - i, 247 + i);
+        c.lineTo(270 + i, 247 + i);
+    }
+
+    setFont(c, -17, true, addressColour);
+    const int32_t addressHeight = c.textHeight(siteAddress);
+    if (persistent) {
+        setFont(c, -10, false, scaleColour(addressColour, 0.75f));
+        const AnsiString caption = "New versions and more music apps:";
+        centredText(c, 226 - c.textHeight(caption) / 2 - 16, caption);
+        setFont(c, -17, true, addressColour);
+    }
+    centredText(c, 226 - addressHeight / 2, siteAddress);
+
+    linkRect = {static_cast<int32_t>(w / 2.0 - 100), 206, static_cast<int32_t>(w / 2.0 + 100), h - 5};
+    makeGlowPicture();
+
+    c.setBrushStyle(BrushStyle::Solid);
+    for (int32_t inset = 0; inset <= 6; ++inset) {
+        c.setBrushColour(inset == 1 ? silver : black);
+        c.frameRect({inset, inset, w - inset, h - inset});
+    }
+
+    splashDisplay.assign(splashComposition);
+    canvas.draw(0, 0, splashDisplay.surface());
+}
+
+void TFfreeAppsSplashScreen::animateGlow()
+{
+    if (!splashDisplay.isValid() || !splashComposition.isValid())
+        return;
+    const TRect g = glowRect();
+    splashDisplay.setClip(g.Left, g.Top, g.Right - 1, g.Bottom - 1);
+    blitKeyed(splashComposition, splashDisplay, 0, 0, -1);
+    splashDisplay.resetClip();
+
+    const double t = static_cast<double>(plat::GetTickCount() - hoverStart);
+    const double cycle = std::cos(std::numbers::pi * t / 1000.0);
+    const double strength = linkHover ? 0.9 : 0.35 - 0.25 * cycle;
+    const TColor tint =
+        scaleColour(linkHover ? packColour(255, 234, 183) : packColour(183, 234, 255), static_cast<float>(strength));
+    blitTintBlend(glowPicture, splashDisplay, g.Left, g.Top, MultiplyTable, tint, AddTable);
+    copyToCanvas(splashDisplay, canvas, {g.Left, g.Top, g.Right - 1, g.Bottom - 1}, 0, 0);
+}
+
+void TFfreeAppsSplashScreen::updateLinkHover()
+{
+    const TPoint p = plat::cursorPos();
+    const int32_t x = p.X - left(), y = p.Y - top();
+    const bool over = pointInRect(x, y, linkRect) && pointInRect(x, y, {0, 0, clientWidth(), clientHeight()});
+    if (over != linkHover) {
+        linkHover = over;
+        hoverStart = plat::GetTickCount();
+        setCursor(over ? plat::CursorShape::HandPoint : plat::CursorShape::Arrow);
+    }
+}
+
+void TFfreeAppsSplashScreen::showSplash(bool persistentMode)
+{
+    persistent = persistentMode;
+    setClientSize(designWidth, designHeight);
+    setPosition((plat::screenWidth() - width()) / 2, (plat::screenHeight() - height()) / 2);
+    compose();
+    show();
+    uint32_t start = plat::GetTickCount();
+    while (visible()) {
+        plat::processMessages();
+        plat::Sleep(loopTurnMs);
+        animateGlow();
+        if (linkHover)
+            start = plat::GetTickCount();
+        if (!persistent && plat::GetTickCount() - start > timedStayMs)
+            break;
+        updateLinkHover();
+    }
+    close();
+}
+
+void TFfreeAppsSplashScreen::FormShow()
+{
+    hoverStart = plat::GetTickCount();
+    linkHover = false;
+    setCursor(plat::CursorShape::Arrow);
+}
+
+void TFfreeAppsSplashScreen::FormPaint()
+{
+    if (!splashDisplay.isValid())
+        return;
+    canvas.draw(0, 0, splashDisplay.surface());
+    animateGlow();
+}
+
+void TFfreeAppsSplashScreen::FormKeyDown(uint16_t&, plat::ShiftState)
+{
+    close();
+}
+
+void TFfreeAppsSplashScreen::FormMouseDown(plat::MouseButton, plat::ShiftState, int32_t x, int32_t y)
+{
+    // The press itself counts as being over the address, also when the
+    // pointer arrived there within the same pass.
+    if (linkHover || pointInRect(x, y, linkRect))
+        openWebPage();
+    close();
+}
+
+void TFfreeAppsSplashScreen::FormDeactivate()
+{
+    close();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The splash window: the program's title and version, pictures of the
+// maker's other programs and the web address with a pulsing glow under it.
+// Timed at start-up (it closes 2 s after it appeared, or 2 s after the
+// pointer left the address); persistent as the about window (it stays until
+// a click, a key or another window takes the focus). A click on the address
+// opens the program's web page.
+#include "gfx/Canvas.h"
+#include "gfx/Limage.h"
+#include "platform/Form.h"
+#include "platform/Types.h"
+
+#include <cstdint>
+
+class TFfreeAppsSplashScreen : public plat::Form {
+public:
+    static constexpr int32_t designWidth = 540;
+    static constexpr int32_t designHeight = 270;
+
+    TFfreeAppsSplashScreen();
+
+    // Composes the picture, shows the window and returns once it has closed.
+    void showSplash(bool persistent);
+
+    bool persistent = false;
+    bool linkHover = false;
+    uint32_t hoverStart = 0;
+    Limage splashPicture1;
+    Limage splashPicture2;
+    Limage splashPicture3;
+    Limage splashPicture4;
+    Canvas canvas; // the window's own picture
+
+    void FormShow() override;
+    void FormPaint() override;
+    void FormKeyDown(uint16_t& key, plat::ShiftState shift) override;
+    void FormMouseDown(plat::MouseButton button, plat::ShiftState shift, int32_t x, int32_t y) override;
+    void FormDeactivate() override;
+
+private:
+    void compose();
+    void animateGlow();
+    void updateLinkHover();
+};
+
+// Created by the program's start-up after the selector.
+extern TFfreeAppsSplashScreen* FfreeAppsSplashScreen;
+
+extern Limage splashComposition; // the finished static picture
+extern Limage splashDisplay;     // the composition with the current glow
+extern Limage glowPicture;       // 200 x 20, a soft white spot
+extern TRect linkRect;           // hit area of the web address, edges included
+
+// The 200 x 20 rectangle the glow animation redraws (fill convention).
+TRect glowRect();

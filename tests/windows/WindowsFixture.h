@@ -1,0 +1,158 @@
+#pragma once
+// A desktop for the secondary windows: the headless backend with the three
+// forms created, a stand-in main window and the engine's services faked
+// through windowsHost, recording what the windows ask of them.
+#include "gfx/ControlContext.h"
+#include "gfx/Limage.h"
+#include "gfx/PngFile.h"
+#include "platform/Application.h"
+#include "platform/Form.h"
+#include "platform/Time.h"
+#include "platform/headless/Headless.h"
+#include "windows/Wdialog.h"
+#include "windows/WfreeAppsSplashScreen.h"
+#include "windows/WindowsHost.h"
+#include "windows/Wselector.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+// Stands in for the main window: records what reaches it and, as the real
+// one does, hands key presses to an open pop-up and closes it on a click.
+class FakeMain : public plat::Form {
+public:
+    FakeMain() : plat::Form(plat::FormKind::Main) { setClientSize(980, 290); }
+    std::vector<uint16_t> keysDown, keysUp;
+    int32_t mouseDowns = 0;
+    bool closing = false;
+
+    void FormKeyDown(uint16_t& key, plat::ShiftState shift) override
+    {
+        if (Fselector != nullptr && Fselector->visible()) {
+            Fselector->FormKeyDown(key, shift);
+            return;
+        }
+        keysDown.push_back(key);
+    }
+    void FormKeyUp(uint16_t& key, plat::ShiftState) override { keysUp.push_back(key); }
+    void FormMouseDown(plat::MouseButton, plat::ShiftState, int32_t, int32_t) override
+    {
+        if (Fselector != nullptr && Fselector->visible()) {
+            Fselector->close();
+            return;
+        }
+        ++mouseDowns;
+    }
+    void FormCloseQuery(bool& canClose) override
+    {
+        closing = true;
+        canClose = true;
+    }
+};
+
+struct Choice {
+    void* target;
+    int32_t index;
+};
+
+class WindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        headless::reset();
+        plat::appSetTitle("Kelvara Virtual Piano Keyboard");
+        main = std::make_unique<FakeMain>();
+        main->setPosition(470, 395);
+        main->show();
+        Fdialog = new TFdialog;
+        Fselector = new TFselector;
+        FfreeAppsSplashScreen = new TFfreeAppsSplashScreen;
+        windowsHost = WindowsHost{};
+        windowsHost.poll = [this] { polls.push_back(headless::now()); };
+        windowsHost.selectorChose = [this](void* target, int32_t index) { choices.push_back({target, index}); };
+        windowsHost.mainKeyUp = [this](uint16_t& key, plat::ShiftState) { keyUpsHandedOn.push_back(key); };
+        windowsHost.mainClosing = [this] { return main->closing; };
+        windowsHost.whiteModel = [this] { return whiteModel; };
+        windowsHost.mainForm = main.get();
+        savedControls = controlContext;
+        controlContext.drawingEnabled = 1;
+        controlContext.accentColour = 0x00D89595; // the main window's accent, RGB 149, 149, 216
+    }
+
+    void TearDown() override
+    {
+        delete FfreeAppsSplashScreen;
+        delete Fselector;
+        delete Fdialog;
+        FfreeAppsSplashScreen = nullptr;
+        Fselector = nullptr;
+        Fdialog = nullptr;
+        windowsHost = WindowsHost{};
+        controlContext = savedControls;
+        main.reset();
+    }
+
+    // Delivers whatever a test posted and a window did not take.
+    void settle()
+    {
+        while (headless::pendingEvents() > 0) {
+            plat::Sleep(1);
+            plat::processMessages();
+        }
+    }
+
+    // The largest gap between two engine polls from `from` on.
+    uint32_t longestPollGap(uint32_t from) const
+    {
+        uint32_t last = from, gap = 0;
+        for (uint32_t t : polls)
+            if (t >= from) {
+                gap = std::max(gap, t - last);
+                last = t;
+            }
+        return gap;
+    }
+
+    std::unique_ptr<FakeMain> main;
+    std::vector<uint32_t> polls;
+    std::vector<Choice> choices;
+    std::vector<uint16_t> keyUpsHandedOn;
+    bool whiteModel = true;
+    ControlContext savedControls;
+};
+
+// A pixel of a window's picture as 0x00BBGGRR.
+inline TColor formPixel(const plat::Form& form, int32_t x, int32_t y)
+{
+    const PixelSurface* s = form.surface();
+    const uint8_t* q = s->row(y) + x * 3;
+    return q[2] | (q[1] << 8) | (q[0] << 16);
+}
+
+inline TColor picturePixel(const Limage& p, int32_t x, int32_t y)
+{
+    const uint8_t* q = p.rows[y] + x * 3;
+    return q[2] | (q[1] << 8) | (q[0] << 16);
+}
+
+// Pictures for a person to look at go under KELVARA_OUT_DIR/windows.
+inline void saveWindowPicture(const plat::Form& form, const char* name)
+{
+    const char* env = std::getenv("KELVARA_OUT_DIR");
+    std::filesystem::path dir = env != nullptr && *env != '\0'
+                                    ? std::filesystem::path(env)
+                                    : std::filesystem::temp_directory_path() / "kelvara-pictures";
+    dir /= "windows";
+    std::filesystem::create_directories(dir);
+    const PixelSurface* s = form.surface();
+    Limage copy;
+    ASSERT_TRUE(copy.create(s->width, s->height));
+    for (int32_t y = 0; y < s->height; ++y)
+        std::memcpy(copy.rows[y], s->row(y), static_cast<size_t>(s->width) * 3);
+    EXPECT_TRUE(savePng(copy, (dir / name).string()));
+}
