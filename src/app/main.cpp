@@ -1,2 +1,22 @@
-// Entry point. Replaced by the real start-up once the engine exists.
-int main() { return 0; }
+// Entry point: the process-wide objects, the four windows and the main loop.
+#include "app/Program.h"
+
+#include "platform/Application.h"
+
+int main()
+{
+    // No display: nothing to show and nothing to save.
+    if (!plat::appInitialize())
+        return 0;
+    {
+        Program program;
+        try {
+            program.run();
+        } catch (...) {
+            // Nothing is shown or printed: the program ends as after a normal
+            // close, so the device is closed and the options are saved.
+        }
+    }
+    plat::appShutdown();
+    return 0;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// MidiSynth: the performance engine. It owns the instrument that sounds, the
+// drawn piano keyboard, the off-screen picture of the main window and the
+// panel's geometry, and it receives every key and mouse event of the main
+// window. Everything that makes sound goes through pianoKey.
+//
+// The operations live in three files:
+//   MidiSynth.cpp        construction, the service turn, the note path,
+//                        sustain, volume, transposition, program, keys
+//   MidiSynthLayout.cpp  the panel picture, the controls, the display and
+//                        the key labels
+//   MidiSynthMouse.cpp   mouse playing, the panel's buttons, the two menus,
+//                        the instrument grid and the window drag
+//
+// Until buildLayout gives it a window, every input and drawing operation is
+// inert; the instrument and the port already work.
+#include "app/PanelColours.h"
+#include "base/Llist.h"
+#include "gfx/DisplayPanel.h"
+#include "gfx/Limage.h"
+#include "keyboard/PianoKeyboard.h"
+#include "midi/Instrument.h"
+#include "midi/StepControl.h"
+#include "platform/Form.h"
+#include "platform/Types.h"
+
+#include <cstdint>
+
+class Options;
+class TFmain;
+struct ScControls;
+
+class MidiSynth {
+public:
+    // Opens the stored output device (or the default one, which is then
+    // stored) and sets up instrument 0 on channel 0: program 0, volume 0.75.
+    // options and controls must outlive the engine.
+    MidiSynth(Options& options, ScControls& controls);
+    // Resets and closes the output device; sends nothing else.
+    ~MidiSynth();
+    MidiSynth(const MidiSynth&) = delete;
+    MidiSynth& operator=(const MidiSynth&) = delete;
+
+    // --- engine ---
+    void poll();
+    bool quitRequested() const { return quitRequest; }
+    // The single path by which keys sound or stop; index -1 does nothing.
+    void pianoKey(int32_t index, bool release, bool retrigger);
+    void startKey(int32_t index, int32_t velocity);
+    void stopKey(int32_t index);
+    // Polls until ms (0 means 30) have passed; returns the time that passed.
+    uint32_t waitPolling(uint32_t ms);
+    // Acts on a value a control or key changed in place (null: nothing).
+    void applyControl(const void* target);
+    void transposeBy(int32_t delta);
+    void selectorChose(const void* target, int32_t index);
+    void endHold();
+
+    // --- computer keyboard (virtual-key codes 0-255) ---
+    void keyDown(int32_t key);
+    void keyUp(int32_t key);
+
+    // --- mouse, in client pixels; buttons 1 left, 2 right, 0 middle ---
+    void mouseDown(int32_t x, int32_t y, int32_t button);
+    void mouseMove(int32_t x, int32_t y, bool left, bool right);
+    void mouseUp(int32_t x, int32_t y, int32_t button, bool leftHeld);
+
+    // --- layout and painting ---
+    void buildLayout(TFmain* newForm);
+    void rebuildLayout();
+    void drawKeyboard(bool direct);
+    void buildControls();
+    void drawInstrumentDisplay();
+    void drawKeyAssignments();
+    // The pointer shape the engine last gave the window.
+    plat::CursorShape cursorShape() const { return cursor_; }
+
+    // --- state ---
+    Llist<Instrument> instruments; // exactly one, on channel 0
+    StepControl stepControl;
+    bool sustainOn = false;
+    Llist<AnsiString> panelLabels;
+    int32_t keyMapShift = 0; // upper-row shift: 0, 12 or 24
+    int32_t openMenu = -1;
+    bool keysDown[256] = {};
+    bool quitRequest = false;
+    TRect closeRect;
+    TRect minimiseRect;
+    TFmain* form = nullptr;
+    TColor panelColour = 0;
+    int32_t keyboardX = 0;
+    int32_t keyboardY = 0;
+    DisplayPanel instrumentDisplay;
+    TRect transposeRects[5];
+    Llist<TRect> labelRects;
+    TRect siteRect;
+    TPoint dragStartCursor;
+    int32_t mouseKey = -1;
+    TPoint dragStartWindow;
+    bool draggingWindow = false;
+    bool mouseHold = false;
+    Limage picture; // the whole window, 980 x 290 once laid out
+    PianoKeyboard keyboard;
+    bool minimiseRequest = false;
+
+    static constexpr int32_t pictureWidth = 980;
+    static constexpr int32_t pictureHeight = 290;
+
+private:
+    Instrument& voice() { return instruments.at(0); }
+    bool drawingLive() const;
+    bool inDragArea(int32_t x, int32_t y) const;
+    void setCursor(plat::CursorShape shape);
+    // The two panel menus; they run a nested loop until a choice or a cancel.
+    void openPanelMenu(int32_t label, int32_t button);
+    void mainMenuAction(int32_t item);
+    void openInstrumentGrid();
+
+    Options& options_;
+    ScControls& controls_;
+    PanelColours colours_{};
+    plat::CursorShape cursor_ = plat::CursorShape::HandPoint;
+};

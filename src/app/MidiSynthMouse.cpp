@@ -1,0 +1,302 @@
+// Mouse playing and the panel: the left button plays and glides from key to
+// key, the right button holds the mouse note, the controls and transpose
+// buttons, the close cross and minimise bar, the web address, the window
+// drag in the title strip, the "Piano" and "Output" menus and the
+// instrument grid.
+#include "app/MidiSynth.h"
+
+#include "app/Options.h"
+#include "app/Wmain.h"
+#include "gfx/Colour.h"
+#include "gfx/Geometry.h"
+#include "gfx/ScControls.h"
+#include "midi/GeneralMidi.h"
+#include "midi/MidiPort.h"
+#include "platform/Application.h"
+#include "windows/PageLinks.h"
+#include "windows/Wdialog.h"
+#include "windows/WfreeAppsSplashScreen.h"
+#include "windows/Wselector.h"
+
+namespace {
+
+constexpr int32_t labelPiano = 0;
+constexpr int32_t labelOutput = 1;
+
+// Items of the "Piano" menu, by position.
+enum MainMenuItem : int32_t {
+    itemKeyAssignments,
+    itemWhiteModel,
+    itemHotKeys,
+    itemHelp,
+    itemAbout,
+    itemMoreApps,
+    itemExit,
+};
+
+// Semitones of the transpose buttons "-12", "-", "0", "+", "+12"; 0 resets.
+constexpr int32_t transposeSteps[5] = {-12, -1, 0, 1, 12};
+
+AnsiString checked(bool on, const AnsiString& text) { return on ? "#" + text : text; }
+
+} // namespace
+
+bool MidiSynth::inDragArea(int32_t x, int32_t y) const
+{
+    return y < 60 && siteRect.Right < x && x < minimiseRect.Left;
+}
+
+void MidiSynth::setCursor(plat::CursorShape shape)
+{
+    if (shape == cursor_ || form == nullptr)
+        return;
+    cursor_ = shape;
+    form->setCursor(shape);
+}
+
+// ============================================================== press
+
+void MidiSynth::mouseDown(int32_t x, int32_t y, int32_t button)
+{
+    // With a pop-up open, a click on the main window only closes the pop-up.
+    if (Fselector != nullptr && Fselector->visible()) {
+        Fselector->close();
+        return;
+    }
+    if (form == nullptr)
+        return;
+
+    int32_t px = x;
+    int32_t py = y;
+    const bool reissued = button < 0;
+    if (reissued) {
+        // A menu closed without a choice: act where the pointer is now.
+        const TPoint cursor = plat::cursorPos();
+        px = cursor.X - form->left();
+        py = cursor.Y - form->top();
+        button = -button;
+    }
+
+    applyControl(controls_.mouseDown(px, py));
+
+    if (!reissued && button == 1) {
+        const int32_t old = mouseKey;
+        if (mouseHold)
+            pianoKey(old, true, false);
+        mouseKey = keyboard.keyAt(x - keyboardX, y - keyboardY);
+        bool retrigger = false;
+        // Held by a computer key: strike it again.
+        if (mouseKey != -1 && keyboard.isKeyDown(mouseKey)) {
+            pianoKey(mouseKey, true, false);
+            retrigger = true;
+        }
+        if (mouseHold && mouseKey == old)
+            retrigger = true;
+        pianoKey(mouseKey, false, retrigger);
+    }
+    if (button == 2)
+        mouseHold = true;
+
+    for (int32_t i = 0; i <= labelRects.top; ++i) {
+        if (pointInRect(px, py, labelRects.at(i))) {
+            openPanelMenu(i, button);
+            return;
+        }
+    }
+
+    for (int32_t i = 0; i < 5; ++i)
+        if (pointInRect(px, py, transposeRects[i]))
+            transposeBy(transposeSteps[i]);
+
+    if (pointInRect(px, py, closeRect))
+        quitRequest = true;
+    if (pointInRect(px, py, minimiseRect)) {
+        minimiseRequest = true;
+        return;
+    }
+    if (pointInRect(px, py, siteRect)) {
+        openWebPage();
+        return;
+    }
+
+    dragStartCursor = plat::cursorPos();
+    dragStartWindow = {form->left(), form->top()};
+    draggingWindow = inDragArea(px, py);
+    if (pointInRect(px, py, instrumentDisplay.rect))
+        openInstrumentGrid();
+}
+
+// ============================================================== menus
+
+void MidiSynth::openPanelMenu(int32_t label, int32_t button)
+{
+    if (Fselector == nullptr || (label != labelPiano && label != labelOutput))
+        return;
+    const TRect& r = labelRects.at(label);
+    const int32_t menuX = form->left() + r.Left + 6;
+    const int32_t menuY = form->top() + r.Top + 21;
+
+    Llist<AnsiString> items;
+    if (label == labelPiano) {
+        items.append(checked(options_.showKeyAssignment, "Show Key Assignments|F1"));
+        items.append(checked(options_.whiteModel, "White Model"));
+        items.append("-Hot Keys...");
+        items.append("Help...");
+        items.append("About...");
+        items.append("More Apps at " + siteAddress + "...");
+        items.append("-Exit");
+    } else {
+        Llist<AnsiString> devices;
+        listOutputDevices(devices);
+        items.append("Midi Mapper");
+        for (int32_t i = 0; i <= devices.top; ++i)
+            items.append(devices.at(i));
+        // Position p stands for device p - 1: "Midi Mapper" is device -1.
+        const int32_t current = options_.midiDevice + 1;
+        if (current >= 0 && current <= items.top)
+            items.at(current) = "#" + items.at(current);
+    }
+
+    openMenu = label;
+    const int32_t chosen = Fselector->showMenu(items, -1, menuX, menuY);
+    openMenu = -1;
+    // A key only cancels.
+    if (Fselector->closedByKey)
+        return;
+    if (chosen == -1) {
+        // Closed by a click elsewhere or by the pointer on the other label:
+        // that press now acts where the pointer is (it may open the other
+        // menu or press a button).
+        mouseDown(menuX, menuY, -button);
+        return;
+    }
+    if (label == labelPiano) {
+        mainMenuAction(chosen);
+        return;
+    }
+    // Nothing else goes to the new device: it keeps its own program and
+    // volume until the next choice or fader move.
+    options_.midiDevice = chosen - 1;
+    selectOutput(chosen - 1);
+}
+
+void MidiSynth::mainMenuAction(int32_t item)
+{
+    switch (item) {
+    case itemKeyAssignments:
+        options_.showKeyAssignment = !options_.showKeyAssignment;
+        drawKeyAssignments();
+        break;
+    case itemWhiteModel:
+        options_.whiteModel = !options_.whiteModel;
+        rebuildLayout();
+        break;
+    case itemHotKeys:
+        if (Fdialog != nullptr)
+            showHotKeys();
+        break;
+    case itemHelp:
+        openHelpPage();
+        break;
+    case itemAbout:
+        if (FfreeAppsSplashScreen != nullptr)
+            FfreeAppsSplashScreen->showSplash(true);
+        break;
+    case itemMoreApps:
+        openWebPage();
+        break;
+    case itemExit:
+        quitRequest = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void MidiSynth::openInstrumentGrid()
+{
+    if (Fselector == nullptr)
+        return;
+    Instrument& v = voice();
+    Llist<AnsiString> names;
+    for (int32_t p = 0; p < 128; ++p)
+        names.append(programName(p));
+    // Centred under the display, across the middle of the window.
+    const TPoint anchor{form->left() + form->clientWidth() / 2, form->top() + instrumentDisplay.rect.Bottom + 3};
+    Fselector->showGrid(&v.program, names, v.program, 16, 8, anchor, scaleColour(instrumentDisplay.colour, 1.1f));
+}
+
+// ============================================================== move
+
+void MidiSynth::mouseMove(int32_t x, int32_t y, bool left, bool right)
+{
+    if (form == nullptr)
+        return;
+
+    plat::CursorShape shape = plat::CursorShape::Arrow;
+    if (inDragArea(x, y)) {
+        shape = plat::CursorShape::SizeAll;
+    } else {
+        bool overLink = pointInRect(x, y, minimiseRect) || pointInRect(x, y, closeRect) || pointInRect(x, y, siteRect);
+        for (int32_t i = 0; i <= labelRects.top && !overLink; ++i)
+            overLink = pointInRect(x, y, labelRects.at(i));
+        if (overLink)
+            shape = plat::CursorShape::HandPoint;
+    }
+    setCursor(shape);
+
+    // With a menu open, the pointer on the other label switches menus: the
+    // open one closes, and its press is issued again at the pointer.
+    if (openMenu != -1) {
+        for (int32_t i = 0; i <= labelRects.top; ++i) {
+            if (i != openMenu && pointInRect(x, y, labelRects.at(i))) {
+                if (Fselector != nullptr)
+                    Fselector->close();
+                return;
+            }
+        }
+    }
+
+    if (!left && !right && mouseHold)
+        endHold();
+    if (!left)
+        return;
+
+    if (draggingWindow) {
+        const TPoint cursor = plat::cursorPos();
+        const int32_t nx = cursor.X - dragStartCursor.X + dragStartWindow.X;
+        const int32_t ny = cursor.Y - dragStartCursor.Y + dragStartWindow.Y;
+        if (nx != form->left() || ny != form->top())
+            form->setPosition(nx, ny);
+        return;
+    }
+
+    // Gliding: each key under the pointer sounds in turn.
+    const int32_t k = keyboard.keyAt(x - keyboardX, y - keyboardY);
+    if (k != mouseKey) {
+        const int32_t old = mouseKey;
+        mouseKey = k;
+        pianoKey(old, true, false);
+        if (k != -1)
+            pianoKey(k, false, false);
+    }
+
+    applyControl(controls_.mouseDrag(x, y));
+}
+
+// ============================================================== release
+
+void MidiSynth::mouseUp(int32_t x, int32_t y, int32_t button, bool leftHeld)
+{
+    (void)x, (void)y;
+    if (form == nullptr)
+        return;
+    draggingWindow = false;
+    if (button == 1 && !mouseHold) {
+        pianoKey(mouseKey, true, false);
+        mouseKey = -1;
+    }
+    if (button == 2 && !leftHeld)
+        endHold();
+    controls_.mouseUp();
+}

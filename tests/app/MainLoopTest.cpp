@@ -1,0 +1,132 @@
+// The program run as a whole on the manual clock: start-up order, the main
+// loop's quit conditions, the minimise request, the inactive application,
+// and the options written once at the end.
+#include "AppFixture.h"
+
+#include "windows/WfreeAppsSplashScreen.h"
+
+using namespace apptest;
+
+namespace {
+
+constexpr uint16_t vkEscape = 27;
+
+// The time of the first channel message equal to m, or -1.
+int64_t timeOf(const Msg& m)
+{
+    for (const headless::MidiRecord& r : headless::midiLog())
+        if (r.op == headless::MidiOp::Short && Msg{r.status(), r.data1(), r.data2()} == m)
+            return r.time;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(AppTest, RunShowsTheSplashFirstPlaysKeysAndEndsOnEscSavingTheOptions)
+{
+    headless::setMidiDevices({"Microsoft GS Wavetable Synth"});
+    start();
+    bool splashUp = false;
+    int32_t widthDuringSplash = 0;
+    headless::postCall(1000, [&] {
+        splashUp = FfreeAppsSplashScreen->visible();
+        widthDuringSplash = Fmain->clientWidth();
+    });
+    headless::postKeyDown(running, 'A');
+    headless::postKeyDown(running + 40, 'A'); // an auto-repeat
+    headless::postKeyUp(running + 100, 'A');
+    headless::postKeyDown(running + 200, vkEscape);
+    program->run();
+
+    EXPECT_TRUE(splashUp);
+    EXPECT_EQ(widthDuringSplash, 1);
+    EXPECT_TRUE(headless::priorityRaised());
+    EXPECT_EQ(headless::timerPeriodDepth(), 0);
+    EXPECT_EQ(Fmain->clientWidth(), 980);
+    EXPECT_FALSE(Fmain->visible());
+    // Esc ends the loop within a turn or two.
+    EXPECT_LT(headless::now(), running + 200 + 10);
+
+    std::vector<Msg> notes;
+    for (const Msg& m : sent())
+        if (m.status == 0x90)
+            notes.push_back(m);
+    EXPECT_EQ(notes, (std::vector<Msg>{noteOn(32), noteOff(32)}));
+    EXPECT_GE(timeOf(noteOn(32)), int64_t(running));
+    EXPECT_LE(timeOf(noteOn(32)), int64_t(running + 3));
+
+    finish();
+    EXPECT_EQ(headless::midiLog().back().op, headless::MidiOp::Close);
+    EXPECT_EQ(optionsFile(), "<Kelvara Options>\r\nmidiDevice=0\r\nshowKeyAssignment=false\r\n"
+                             "whiteModel=true\r\n</Kelvara Options>\r\n");
+}
+
+TEST_F(AppTest, ClosingTheWindowEndsTheLoopAndSavesTheOptions)
+{
+    start();
+    program->createForms();
+    headless::postKeyDown(running, 112); // F1
+    headless::postClose(running + 50, Fmain);
+    program->run();
+    EXPECT_TRUE(Fmain->closing);
+    EXPECT_FALSE(program->synth.quitRequested());
+    finish();
+    EXPECT_EQ(headless::openDeviceCount(), 0);
+    EXPECT_NE(optionsFile().find("showKeyAssignment=true\r\n"), std::string::npos);
+}
+
+TEST_F(AppTest, MinimiseBarMinimisesAndTheRequestClearsOnceInactive)
+{
+    start();
+    program->createForms();
+    headless::postMouseDown(running, Fmain, plat::MouseButton::Left, 941, 29, plat::ssLeft);
+    headless::postMouseUp(running + 5, Fmain, plat::MouseButton::Left, 941, 29);
+    bool minimisedThen = false, requestThen = true;
+    headless::postCall(running + 200, [&] {
+        minimisedThen = headless::minimised();
+        requestThen = program->synth.minimiseRequest;
+    });
+    headless::postApplicationActive(running + 300, true);
+    headless::postKeyDown(running + 310, vkEscape);
+    program->run();
+    EXPECT_TRUE(minimisedThen);
+    EXPECT_FALSE(requestThen);
+}
+
+TEST_F(AppTest, InactiveApplicationReleasesHeldKeysAndSlowsTheLoop)
+{
+    start();
+    program->createForms();
+    headless::postKeyDown(running, 'R');
+    headless::postApplicationActive(running + 100, false);
+    std::vector<uint32_t> pumps;
+    headless::setPumpHook([&] { pumps.push_back(headless::now()); });
+    headless::postCall(running + 1000, [&] { program->synth.quitRequest = true; });
+    program->run();
+    const int64_t off = timeOf(noteOff(60));
+    EXPECT_GE(off, int64_t(running + 100));
+    EXPECT_LE(off, int64_t(running + 130));
+    // Each turn while inactive: the engine's 20 ms pause and the 3 ms wait.
+    int32_t inactiveTurns = 0;
+    for (size_t i = 1; i < pumps.size(); ++i) {
+        if (pumps[i - 1] >= running + 200 && pumps[i] <= running + 900) {
+            EXPECT_GE(pumps[i] - pumps[i - 1], 23u);
+            ++inactiveTurns;
+        }
+    }
+    EXPECT_GT(inactiveTurns, 0);
+    headless::setPumpHook(nullptr);
+}
+
+TEST_F(AppTest, NoDeviceAtAllRunsAndEndsQuietly)
+{
+    headless::setOpenFails(-1, true);
+    start();
+    headless::postKeyDown(running, 'A');
+    headless::postKeyUp(running + 50, 'A');
+    headless::postKeyDown(running + 100, vkEscape);
+    program->run();
+    finish();
+    EXPECT_TRUE(sent().empty());
+    EXPECT_NE(optionsFile().find("midiDevice=-1\r\n"), std::string::npos);
+}
