@@ -83,6 +83,7 @@ public:
     // --- text (8-bit, Windows-1252) ---
     int32_t textWidth(const AnsiString& text);
     int32_t textHeight(const AnsiString& text);
+    // Leaves the pen at the end of the text, as the Windows canvas does.
     void textOut(int32_t x, int32_t y, const AnsiString& text);
 
 private:
