@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 extern char** environ;
 #endif
 
@@ -211,7 +212,10 @@ protected:
         std::error_code ec;
         fs::create_directories(folder, ec);
         if (!fs::exists(target, ec)) {
-            const char* argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(), nullptr};
+            // Compiled under a name of its own and moved into place, so that
+            // test runs side by side never see a half-written locale.
+            const std::string partial = target + "." + std::to_string(getpid());
+            const char* argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", partial.c_str(), nullptr};
             posix_spawn_file_actions_t actions;
             posix_spawn_file_actions_init(&actions);
             posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -224,6 +228,8 @@ protected:
                 return false;
             int status = 0;
             waitpid(pid, &status, 0);
+            fs::rename(partial, target, ec);
+            fs::remove_all(partial, ec);
         }
         setenv("LOCPATH", folder.string().c_str(), 1);
         return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr && decimalSeparator() == ',';
