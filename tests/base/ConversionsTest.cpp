@@ -105,7 +105,10 @@ struct TextInt {
 
 class TextToInt : public testing::TestWithParam<TextInt> {};
 
-TEST_P(TextToInt, ReadsTheLeadingDigits) { EXPECT_EQ(textToInt(GetParam().text), GetParam().expected) << GetParam().text; }
+TEST_P(TextToInt, ReadsTheLeadingDigits)
+{
+    EXPECT_EQ(textToInt(GetParam().text), GetParam().expected) << GetParam().text;
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextToInt,
                          testing::Values(TextInt{" -42x", -42}, TextInt{"12abc", 12}, TextInt{"abc", 0}, TextInt{"", 0},
@@ -145,7 +148,8 @@ TEST(SplitAt, SplitsAtTheFirstSeparator)
         const char* right;
         bool found;
     };
-    for (const Case& c : {Case{"abc", "abc", "", false}, Case{"=x", "", "x", true}, Case{"name=a=b", "name", "a=b", true},
+    for (const Case& c : {Case{"abc", "abc", "", false}, Case{"=x", "", "x", true},
+                          Case{"name=a=b", "name", "a=b", true},
                           Case{"a=", "a", "", true}, Case{"", "", "", false}}) {
         AnsiString left = "old", right = "old";
         EXPECT_EQ(splitAt(c.text, '=', left, right), c.found) << c.text;

@@ -117,7 +117,8 @@ TEST_P(KeyedTextLoad, ReadsWhatTheFileHolds)
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyedTextLoad,
     testing::Values(
-        LoadCase{"allFields", "<H>\r\nnumber=3\r\nflag=true\r\nreal=2.5\r\ntext=hi\r\n</H>\r\n", true, 3, true, 2.5, "hi"},
+        LoadCase{"allFields", "<H>\r\nnumber=3\r\nflag=true\r\nreal=2.5\r\ntext=hi\r\n</H>\r\n", true, 3, true, 2.5,
+                 "hi"},
         LoadCase{"noFinalLineFeed", "<H>\nnumber=3\nflag=true\nreal=2.5\ntext=hi\n</H>", true, 3, true, 2.5, "hi"},
         LoadCase{"blankBeforeHeader", "\r\n<H>\r\nnumber=3\r\n</H>\r\n", false, 7, false, 0.5, "t"},
         LoadCase{"blankAfterClosingTag", "<H>\r\nnumber=3\r\n</H>\r\n\r\n\r\n", true, 3, false, 0.5, "t"},

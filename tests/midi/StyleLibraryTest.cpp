@@ -58,7 +58,8 @@ TEST_F(StyleLibraryTest, NoFileLeavesEverySlotAtItsDefaults)
 
 TEST_F(StyleLibraryTest, ForeignHeaderLeavesEverySlotAtItsDefaults)
 {
-    TempFolder::write(folder.file("styles.cfg"), "<Kelvara Options>\r\n<arp0>\r\nname=x\r\n</arp0>\r\n</Kelvara Options>\r\n");
+    TempFolder::write(folder.file("styles.cfg"),
+                      "<Kelvara Options>\r\n<arp0>\r\nname=x\r\n</arp0>\r\n</Kelvara Options>\r\n");
     StyleLibrary library;
     expectDefaults(library);
 }
@@ -94,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArpeggioNoteLine,
 
 TEST_F(StyleLibraryTest, ReadsArpeggioAndBaseStyleSections)
 {
-    StyleLibrary library(libraryWith("<arp0>\r\nname=Rise\r\nlength=8\r\n0;100;0;1\r\n4;90;2;1\r\n7;80;4;2\r\n</arp0>\r\n"
+    StyleLibrary library(libraryWith("<arp0>\r\nname=Rise\r\nlength=8\r\n"
+                                     "0;100;0;1\r\n4;90;2;1\r\n7;80;4;2\r\n</arp0>\r\n"
                                      "<arp399>\r\nname=Last\r\n</arp399>\r\n"
                                      "<style3>\r\nname=Slow\r\nbpm=70\r\nshuffle=0.25\r\nstepsPerBeat=3\r\n"
                                      "prog0=33\r\nvol0=90\r\nkey0=-12\r\nmode0=1\r\narp0=5\r\narp4=399\r\n"
@@ -126,7 +128,8 @@ TEST_F(StyleLibraryTest, ReadsArpeggioAndBaseStyleSections)
 
 TEST_F(StyleLibraryTest, SlotsBeyondTheLastAreIgnoredAndPrefixesToldApart)
 {
-    StyleLibrary library(libraryWith("<arp400>\r\nname=Beyond\r\n</arp400>\r\n<style100>\r\nname=Beyond\r\n</style100>\r\n"
+    StyleLibrary library(libraryWith("<arp400>\r\nname=Beyond\r\n</arp400>\r\n"
+                                     "<style100>\r\nname=Beyond\r\n</style100>\r\n"
                                      "<arp10>\r\nname=Ten\r\n</arp10>\r\n<arp1>\r\nname=One\r\n</arp1>\r\n"));
     EXPECT_EQ(library.arpeggioStyles[1].name, "One");
     EXPECT_EQ(library.arpeggioStyles[10].name, "Ten");
@@ -143,7 +146,8 @@ TEST_F(StyleLibraryTest, FindsTheInstalledFileWhenNoneIsBesideTheProgram)
     TempFolder data;
     headless::setInstalledDataFolder(data.path());
     EXPECT_EQ(StyleLibrary::libraryPath(), folder.file("styles.cfg"));
-    TempFolder::write(data.file("styles.cfg"), "<Vorelin Base Styles>\r\n<arp2>\r\nname=Installed\r\n</arp2>\r\n</Vorelin Base Styles>\r\n");
+    TempFolder::write(data.file("styles.cfg"),
+                      "<Vorelin Base Styles>\r\n<arp2>\r\nname=Installed\r\n</arp2>\r\n</Vorelin Base Styles>\r\n");
     EXPECT_EQ(StyleLibrary::libraryPath(), data.file("styles.cfg"));
     EXPECT_EQ(StyleLibrary().arpeggioStyles[2].name, "Installed");
     libraryWith("<arp2>\r\nname=Beside\r\n</arp2>\r\n");

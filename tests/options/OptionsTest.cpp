@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string fiveLines(const std::string& device, const std::string& labels, const std::string& white)
+std::string fiveLines(const std::string& device, const std::string& labels, const std::string& white)
 {
     return "<Kelvara Options>\r\nmidiDevice=" + device + "\r\nshowKeyAssignment=" + labels + "\r\nwhiteModel=" + white +
            "\r\n</Kelvara Options>\r\n";
@@ -89,14 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"mapper", fiveLines("-1", "false", "true"), -1, false, true},
         FileCase{"onlyWhiteModel", "<Kelvara Options>\r\nwhiteModel=false\r\n</Kelvara Options>\r\n", -2, false, false},
         FileCase{"capitalTrue", fiveLines("0", "TRUE", "True"), 0, false, false},
-        FileCase{"otherHeader", "<Other Options>\r\nmidiDevice=4\r\nwhiteModel=false\r\n</Other Options>\r\n", -2, false,
-                 true},
+        FileCase{"otherHeader", "<Other Options>\r\nmidiDevice=4\r\nwhiteModel=false\r\n</Other Options>\r\n", -2,
+                 false, true},
         FileCase{"blankLineFirst", "\r\n" + fiveLines("4", "true", "false"), -2, false, true},
         FileCase{"emptyFile", "", -2, false, true},
         FileCase{"binaryNoise", std::string("\x00\xff\x13<Kelvara\x00", 10), -2, false, true},
         FileCase{"deviceNotANumber", fiveLines("many", "true", "true"), 0, true, true},
-        FileCase{"unixLineEnds", "<Kelvara Options>\nmidiDevice=2\nshowKeyAssignment=true\n</Kelvara Options>", 2,
-                 true, true},
+        FileCase{"unixLineEnds", "<Kelvara Options>\nmidiDevice=2\nshowKeyAssignment=true\n</Kelvara Options>", 2, true,
+                 true},
         FileCase{"closingTagMissing", "<Kelvara Options>\r\nmidiDevice=5\r\n", -2, false, true}),
     [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
