@@ -165,8 +165,11 @@ void MidiSynth::applyControl(const void* target)
     if (target == &sustainOn) {
         v.sustain = sustainOn;
         sendSustain(sustainOn, v.channel);
-        // The Space key changes the value behind the button's back.
-        controls_.redrawBound(&sustainOn);
+        // The Space key changes the value behind the button's back. While
+        // the dialog has the controls' picture, the button waits for the
+        // redraw after the dialog.
+        if (controlContext.targetImage == &picture)
+            controls_.redrawBound(&sustainOn);
     } else if (target == &v.volume) {
         v.sendVolume(1.0);
     }

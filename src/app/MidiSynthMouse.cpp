@@ -192,8 +192,11 @@ void MidiSynth::mainMenuAction(int32_t item)
         rebuildLayout();
         break;
     case itemHotKeys:
-        if (Fdialog != nullptr)
+        if (Fdialog != nullptr) {
             showHotKeys();
+            // A pedal let go while the dialog was up shows now.
+            controls_.drawAll();
+        }
         break;
     case itemHelp:
         openHelpPage();

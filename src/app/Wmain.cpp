@@ -32,6 +32,7 @@ TFmain::TFmain(MidiSynth& synth) : plat::Form(plat::FormKind::Main), canvas(surf
     plat::raiseProcessPriority();
     setCaption(plat::appTitle());
     setCursor(plat::CursorShape::HandPoint);
+    setPosition(plat::screenWidth() / 2 - width() / 2, plat::screenHeight() / 2 - height() / 2);
     closing = false;
     startTimer(100);
 }

@@ -243,3 +243,22 @@ TEST_F(MenuTest, AClickOnTheMainWindowWhileTheGridIsOpenOnlyClosesIt)
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(synth->instruments.at(0).program, 0);
 }
+
+TEST_F(MenuTest, APedalLetGoWhileTheDialogIsUpLeavesTheDialogAloneAndShowsAfterwards)
+{
+    openWith({});
+    synth->keyDown(' ');
+    const TColor lampOn = windowPixel(*Fmain, 395, 103);
+    const uint32_t t = headless::now();
+    TColor before = 0, after = 1;
+    headless::postCall(t + 30, [&] { before = dialogPicture.canvas().pixel(395, 103); });
+    headless::postApplicationActive(t + 35, false);
+    headless::postCall(t + 90, [&] { after = dialogPicture.canvas().pixel(395, 103); });
+    headless::postApplicationActive(t + 100, true);
+    headless::postKeyDown(t + 120, 27);
+    choose(0, 2);
+    EXPECT_FALSE(synth->sustainOn);
+    EXPECT_EQ(sent().back(), sustain(false));
+    EXPECT_EQ(after, before);
+    EXPECT_NE(windowPixel(*Fmain, 395, 103), lampOn);
+}
