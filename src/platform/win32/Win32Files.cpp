@@ -1,0 +1,90 @@
+// Folders and the file calls that differ by platform. The program keeps its
+// options beside itself; a folder that cannot be written to (an installed
+// copy under Program Files) sends them to the user's roaming profile.
+#include "platform/Files.h"
+
+#include "platform/win32/Win32Api.h"
+
+#include <shlobj.h>
+
+#include <vector>
+
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool isFolder(const AnsiString& path)
+{
+    DWORD a = ::GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+} // namespace
+
+AnsiString plat::programFolder()
+{
+    std::vector<char> buf(MAX_PATH);
+    for (;;) {
+        DWORD n = ::GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0)
+            return ".";
+        if (n < buf.size()) {
+            AnsiString path(buf.data(), n);
+            size_t cut = path.find_last_of("\\/");
+            return cut == AnsiString::npos ? AnsiString(".") : path.substr(0, cut);
+        }
+        if (buf.size() >= 32768)
+            return ".";
+        buf.resize(buf.size() * 2);
+    }
+}
+
+AnsiString plat::userConfigFolder()
+{
+    char path[MAX_PATH];
+    if (::SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
+        return {};
+    return joinPath(path, "Kelvara");
+}
+
+AnsiString plat::installedDataFolder() { return {}; }
+
+AnsiString plat::joinPath(const AnsiString& folder, const AnsiString& name)
+{
+    if (folder.empty())
+        return name;
+    if (isSeparator(folder.back()))
+        return folder + name;
+    return folder + "\\" + name;
+}
+
+bool plat::isFolderWritable(const AnsiString& folder)
+{
+    if (!isFolder(folder))
+        return false;
+    AnsiString probe = joinPath(folder, ".kelvara-write-probe");
+    HANDLE h = ::CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    ::CloseHandle(h);
+    return true;
+}
+
+bool plat::makeFolders(const AnsiString& folder)
+{
+    if (folder.empty())
+        return false;
+    // Every prefix that ends before a separator, then the whole path; a
+    // prefix that is a drive or a share simply fails to be created.
+    for (size_t i = 1; i < folder.size(); ++i)
+        if (isSeparator(folder[i]) && !isSeparator(folder[i - 1]))
+            ::CreateDirectoryA(folder.substr(0, i).c_str(), nullptr);
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    return isFolder(folder);
+}
+
+bool plat::replaceFile(const AnsiString& from, const AnsiString& to)
+{
+    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}

@@ -1,0 +1,662 @@
+// The program's windows on user32 and gdi32, and the application object
+// around them.
+//
+// Contents
+//   state           the forms, the window class, the activity debounce
+//   window picture  a 24-bit top-down DIB section that is the PixelSurface
+//   input           key and mouse messages as Form handlers
+//   window proc     one procedure for every form
+//   forms           plat::Form
+//   application     processMessages, waits, activity, screen, priority
+//
+// Every handler runs from a DispatchMessage inside processMessages (or from a
+// message that a call of ours sends, as activation changes do), so the
+// program's one-thread rule holds without locks.
+#include "platform/Application.h"
+#include "platform/Form.h"
+
+#include "platform/win32/UsKeyboard.h"
+#include "platform/win32/Win32Desktop.h"
+
+#include <mmsystem.h>
+#include <objbase.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+struct plat::Form::Impl {
+    Form* owner = nullptr;
+    HWND hwnd = nullptr;
+    HDC pictureDc = nullptr;
+    HBITMAP picture = nullptr;
+    HGDIOBJ firstBitmap = nullptr; // the memory DC's own bitmap, put back before it is deleted
+    PixelSurface surface;
+    int32_t left = 0, top = 0;
+    bool visible = false;
+    bool paintPending = false;
+    plat::CursorShape cursor = plat::CursorShape::Arrow;
+    uint32_t timerInterval = 0;
+    uint32_t timerDue = 0;
+    std::vector<TRect> dirty;
+};
+
+// ============================================================== state
+
+namespace {
+
+constexpr char windowClassName[] = "KelvaraForm";
+// Focus moving between two of our windows can leave a moment with none.
+constexpr uint32_t inactiveDebounceMs = 50;
+// More dirty rectangles than this in one pass are presented as their union.
+constexpr size_t maxSeparateBlits = 64;
+
+struct Desktop {
+    HINSTANCE instance = nullptr;
+    ATOM windowClass = 0;
+    bool comStarted = false;
+    AnsiString title;
+    std::vector<plat::Form*> forms;
+    bool focusSeen = false;
+    uint32_t lastFocusSeen = 0;
+    bool keyConsumed = false; // the last key-down handler set the key to 0
+};
+
+Desktop& desk()
+{
+    static Desktop d;
+    return d;
+}
+
+bool isLive(const plat::Form* f)
+{
+    const auto& forms = desk().forms;
+    return std::find(forms.begin(), forms.end(), f) != forms.end();
+}
+
+plat::Form* mainForm()
+{
+    for (plat::Form* f : desk().forms)
+        if (f->kind() == plat::FormKind::Main)
+            return f;
+    return nullptr;
+}
+
+bool isOurWindow(HWND h)
+{
+    if (!h)
+        return false;
+    for (plat::Form* f : desk().forms)
+        if (f->impl()->hwnd == h)
+            return true;
+    return false;
+}
+
+bool processHasForeground()
+{
+    HWND fg = ::GetForegroundWindow();
+    if (!fg)
+        return false;
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(fg, &pid);
+    return pid == ::GetCurrentProcessId();
+}
+
+LRESULT CALLBACK formProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+bool ensureWindowClass()
+{
+    Desktop& d = desk();
+    if (d.windowClass)
+        return true;
+    d.instance = ::GetModuleHandleA(nullptr);
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = formProc;
+    wc.hInstance = d.instance;
+    wc.hIcon = ::LoadIconA(d.instance, MAKEINTRESOURCEA(1));
+    if (!wc.hIcon)
+        wc.hIcon = ::LoadIconA(nullptr, IDI_APPLICATION);
+    wc.lpszClassName = windowClassName;
+    d.windowClass = ::RegisterClassExA(&wc);
+    return d.windowClass != 0;
+}
+
+// ============================================================== window picture
+
+bool makePicture(plat::Form::Impl& im, int32_t width, int32_t height)
+{
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height; // top-down rows, as PixelSurface has them
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bmp = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bmp || !bits)
+        return false;
+    if (!im.pictureDc)
+        im.pictureDc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(im.pictureDc, bmp);
+    if (im.picture)
+        ::DeleteObject(im.picture);
+    else
+        im.firstBitmap = old;
+    im.picture = bmp;
+    // DIB rows are padded to 4 bytes, which is the pitch every window picture has.
+    int32_t pitch = surfacePitch(width);
+    std::memset(bits, 0, static_cast<size_t>(pitch) * height);
+    im.surface = {static_cast<uint8_t*>(bits), width, height, pitch};
+    return true;
+}
+
+void freePicture(plat::Form::Impl& im)
+{
+    if (im.pictureDc) {
+        if (im.firstBitmap)
+            ::SelectObject(im.pictureDc, im.firstBitmap);
+        ::DeleteDC(im.pictureDc);
+    }
+    if (im.picture)
+        ::DeleteObject(im.picture);
+    im.pictureDc = nullptr;
+    im.picture = nullptr;
+    im.surface = {};
+}
+
+void present(plat::Form::Impl& im)
+{
+    if (im.dirty.empty())
+        return;
+    if (im.visible && im.hwnd && im.pictureDc) {
+        if (im.dirty.size() > maxSeparateBlits) {
+            TRect u = im.dirty.front();
+            for (const TRect& r : im.dirty)
+                u = {std::min(u.Left, r.Left), std::min(u.Top, r.Top), std::max(u.Right, r.Right),
+                     std::max(u.Bottom, r.Bottom)};
+            im.dirty.assign(1, u);
+        }
+        if (HDC dc = ::GetDC(im.hwnd)) {
+            for (const TRect& r : im.dirty)
+                ::BitBlt(dc, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, im.pictureDc, r.Left, r.Top, SRCCOPY);
+            ::ReleaseDC(im.hwnd, dc);
+        }
+    }
+    im.dirty.clear();
+}
+
+// The picture's content was lost (first show, new size): its owner draws it
+// again and all of it goes to the screen.
+void repaint(plat::Form* f)
+{
+    plat::Form::Impl* im = f->impl();
+    im->paintPending = false;
+    f->FormPaint();
+    if (isLive(f))
+        im->dirty.push_back({0, 0, im->surface.width, im->surface.height});
+}
+
+HCURSOR cursorFor(plat::CursorShape shape)
+{
+    switch (shape) {
+    case plat::CursorShape::HandPoint:
+        return ::LoadCursorA(nullptr, IDC_HAND);
+    case plat::CursorShape::SizeAll:
+        return ::LoadCursorA(nullptr, IDC_SIZEALL);
+    case plat::CursorShape::Arrow:
+        break;
+    }
+    return ::LoadCursorA(nullptr, IDC_ARROW);
+}
+
+// ============================================================== input
+
+plat::ShiftState keyboardShift()
+{
+    plat::ShiftState s = 0;
+    if (::GetKeyState(VK_SHIFT) < 0)
+        s |= plat::ssShift;
+    if (::GetKeyState(VK_MENU) < 0)
+        s |= plat::ssAlt;
+    if (::GetKeyState(VK_CONTROL) < 0)
+        s |= plat::ssCtrl;
+    return s;
+}
+
+plat::ShiftState mouseShift(WPARAM wp)
+{
+    plat::ShiftState s = 0;
+    if (wp & MK_SHIFT)
+        s |= plat::ssShift;
+    if (::GetKeyState(VK_MENU) < 0)
+        s |= plat::ssAlt;
+    if (wp & MK_CONTROL)
+        s |= plat::ssCtrl;
+    if (wp & MK_LBUTTON)
+        s |= plat::ssLeft;
+    if (wp & MK_RBUTTON)
+        s |= plat::ssRight;
+    if (wp & MK_MBUTTON)
+        s |= plat::ssMiddle;
+    return s;
+}
+
+plat::MouseButton buttonOf(UINT msg)
+{
+    switch (msg) {
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        return plat::MouseButton::Right;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+        return plat::MouseButton::Middle;
+    default:
+        return plat::MouseButton::Left;
+    }
+}
+
+// ============================================================== window proc
+
+LRESULT CALLBACK formProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+        ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    }
+    auto* im = reinterpret_cast<plat::Form::Impl*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (!im || !im->owner)
+        return ::DefWindowProcA(hwnd, msg, wp, lp);
+    plat::Form* f = im->owner;
+    const int32_t x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
+
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return 1; // the picture covers the whole client area
+    case WM_PAINT: {
+        if (im->visible && im->paintPending)
+            repaint(f);
+        PAINTSTRUCT ps;
+        if (HDC dc = ::BeginPaint(hwnd, &ps)) {
+            const RECT& r = ps.rcPaint;
+            ::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, im->pictureDc, r.left, r.top, SRCCOPY);
+        }
+        ::EndPaint(hwnd, &ps);
+        return 0;
+    }
+
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        auto key = static_cast<uint16_t>(win32::keyMessageVirtualKey(static_cast<uint32_t>(wp), static_cast<uint32_t>(lp)));
+        f->FormKeyDown(key, keyboardShift());
+        desk().keyConsumed = key == 0;
+        if (key == 0)
+            return 0;
+        break; // unconsumed: Alt+F4 and the other system keys keep their meaning
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        auto key = static_cast<uint16_t>(win32::keyMessageVirtualKey(static_cast<uint32_t>(wp), static_cast<uint32_t>(lp)));
+        f->FormKeyUp(key, keyboardShift());
+        if (key == 0)
+            return 0;
+        break;
+    }
+    case WM_CHAR: {
+        char ch = static_cast<char>(wp);
+        f->FormKeyPress(ch);
+        return 0;
+    }
+    case WM_SYSCHAR:
+        // Alt+letter would only ring the bell in a window without a menu;
+        // Alt+Space still opens the system menu.
+        if (wp != ' ')
+            return 0;
+        break;
+
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        // Held buttons keep the pointer: moves and the release outside the
+        // window still come here.
+        ::SetCapture(hwnd);
+        f->FormMouseDown(buttonOf(msg), mouseShift(wp), x, y);
+        return 0;
+    case WM_MOUSEMOVE:
+        f->FormMouseMove(mouseShift(wp), x, y);
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        if (!(wp & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) && ::GetCapture() == hwnd)
+            ::ReleaseCapture();
+        f->FormMouseUp(buttonOf(msg), mouseShift(wp), x, y);
+        return 0;
+    case WM_MOUSEACTIVATE:
+        if (f->kind() == plat::FormKind::Popup)
+            return MA_NOACTIVATE; // menus take clicks but leave the keys with the main window
+        break;
+    case WM_SETCURSOR:
+        if (LOWORD(lp) == HTCLIENT) {
+            ::SetCursor(cursorFor(im->cursor));
+            return TRUE;
+        }
+        break;
+
+    case WM_ACTIVATE:
+        if (LOWORD(wp) == WA_INACTIVE)
+            f->FormDeactivate();
+        break;
+    case WM_CLOSE:
+        f->close();
+        return 0;
+    case WM_WINDOWPOSCHANGED: {
+        const auto* p = reinterpret_cast<const WINDOWPOS*>(lp);
+        if (!(p->flags & SWP_NOMOVE) && !::IsIconic(hwnd)) {
+            im->left = p->x;
+            im->top = p->y;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return ::DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+} // namespace
+
+HWND win32::mainWindow()
+{
+    plat::Form* f = mainForm();
+    return f ? f->impl()->hwnd : nullptr;
+}
+
+// ============================================================== forms
+
+plat::Form::Form(FormKind kind) : kind_(kind), impl_(new Impl)
+{
+    impl_->owner = this;
+    Desktop& d = desk();
+    if (ensureWindowClass()) {
+        // Borderless everywhere. The main window owns the others, so they
+        // stay above it, share its taskbar button and go with it when it is
+        // minimised.
+        DWORD style = WS_POPUP;
+        DWORD exStyle = 0;
+        HWND owner = win32::mainWindow();
+        switch (kind) {
+        case FormKind::Main:
+            style |= WS_SYSMENU | WS_MINIMIZEBOX;
+            exStyle = WS_EX_APPWINDOW;
+            owner = nullptr;
+            break;
+        case FormKind::Dialog:
+            exStyle = WS_EX_TOPMOST;
+            break;
+        case FormKind::Popup:
+            exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+            break;
+        case FormKind::Splash:
+            break;
+        }
+        impl_->hwnd = ::CreateWindowExA(exStyle, windowClassName, "", style, 0, 0, 1, 1, owner, nullptr,
+                                        d.instance, impl_);
+    }
+    makePicture(*impl_, 1, 1);
+    d.forms.push_back(this);
+}
+
+plat::Form::~Form()
+{
+    Desktop& d = desk();
+    d.forms.erase(std::remove(d.forms.begin(), d.forms.end(), this), d.forms.end());
+    if (impl_->hwnd) {
+        ::SetWindowLongPtrA(impl_->hwnd, GWLP_USERDATA, 0);
+        ::DestroyWindow(impl_->hwnd);
+    }
+    freePicture(*impl_);
+    delete impl_;
+}
+
+void plat::Form::setCaption(const AnsiString& caption)
+{
+    if (impl_->hwnd)
+        ::SetWindowTextA(impl_->hwnd, caption.c_str());
+}
+
+void plat::Form::setClientSize(int32_t width, int32_t height)
+{
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (width == impl_->surface.width && height == impl_->surface.height)
+        return;
+    if (!makePicture(*impl_, width, height))
+        return; // too large for memory: the window keeps its old size and picture
+    impl_->paintPending = true;
+    impl_->dirty.clear();
+    if (impl_->hwnd)
+        ::SetWindowPos(impl_->hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int32_t plat::Form::clientWidth() const { return impl_->surface.width; }
+int32_t plat::Form::clientHeight() const { return impl_->surface.height; }
+int32_t plat::Form::left() const { return impl_->left; }
+int32_t plat::Form::top() const { return impl_->top; }
+
+void plat::Form::setPosition(int32_t left, int32_t top)
+{
+    impl_->left = left;
+    impl_->top = top;
+    if (impl_->hwnd)
+        ::SetWindowPos(impl_->hwnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void plat::Form::show()
+{
+    const bool focusable = kind_ != FormKind::Popup;
+    if (!impl_->visible) {
+        impl_->visible = true;
+        impl_->paintPending = true;
+        FormShow();
+        if (!impl_->visible)
+            return; // FormShow changed its mind
+        if (impl_->hwnd)
+            ::ShowWindow(impl_->hwnd, focusable ? SW_SHOW : SW_SHOWNOACTIVATE);
+    }
+    // Windows itself refuses this while another program is in front; it
+    // flashes our taskbar button instead.
+    if (focusable && impl_->hwnd) {
+        ::SetForegroundWindow(impl_->hwnd);
+        ::SetFocus(impl_->hwnd);
+    }
+}
+
+void plat::Form::hide()
+{
+    if (!impl_->visible)
+        return;
+    impl_->visible = false;
+    impl_->dirty.clear();
+    HWND h = impl_->hwnd;
+    if (!h)
+        return;
+    if (::GetCapture() == h)
+        ::ReleaseCapture();
+    // Hand the activation back to the main window first; hiding the active
+    // window would let Windows pick any window of any program.
+    if (::GetActiveWindow() == h) {
+        plat::Form* m = mainForm();
+        if (m && m != this && m->visible() && m->impl()->hwnd) {
+            ::SetActiveWindow(m->impl()->hwnd);
+            ::SetFocus(m->impl()->hwnd);
+        }
+    }
+    ::ShowWindow(h, SW_HIDE);
+}
+
+void plat::Form::close()
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (canClose)
+        hide();
+}
+
+bool plat::Form::visible() const { return impl_->visible; }
+bool plat::Form::active() const { return impl_->hwnd && ::GetFocus() == impl_->hwnd; }
+
+void plat::Form::setFocus()
+{
+    if (!impl_->visible || kind_ == FormKind::Popup || !impl_->hwnd || !processHasForeground())
+        return;
+    ::SetForegroundWindow(impl_->hwnd);
+    ::SetFocus(impl_->hwnd);
+}
+
+void plat::Form::setCursor(CursorShape shape)
+{
+    impl_->cursor = shape;
+    if (!impl_->hwnd)
+        return;
+    POINT p;
+    if (::GetCapture() == impl_->hwnd || (::GetCursorPos(&p) && ::WindowFromPoint(p) == impl_->hwnd))
+        ::SetCursor(cursorFor(shape));
+}
+
+void plat::Form::setStayOnTop(bool onTop)
+{
+    if (impl_->hwnd)
+        ::SetWindowPos(impl_->hwnd, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void plat::Form::startTimer(uint32_t intervalMs)
+{
+    impl_->timerInterval = std::max<uint32_t>(intervalMs, 1);
+    impl_->timerDue = ::timeGetTime() + impl_->timerInterval;
+}
+
+void plat::Form::stopTimer() { impl_->timerInterval = 0; }
+
+const PixelSurface* plat::Form::surface() const { return &impl_->surface; }
+
+void plat::Form::markDirty(const TRect& r)
+{
+    TRect c{std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, impl_->surface.width),
+            std::min(r.Bottom, impl_->surface.height)};
+    if (c.Left < c.Right && c.Top < c.Bottom)
+        impl_->dirty.push_back(c);
+}
+
+// ============================================================== application
+
+bool plat::appInitialize()
+{
+    Desktop& d = desk();
+    if (!d.comStarted)
+        d.comStarted = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+    return ensureWindowClass();
+}
+
+void plat::appShutdown()
+{
+    Desktop& d = desk();
+    ::ReleaseCapture();
+    if (d.comStarted) {
+        ::CoUninitialize();
+        d.comStarted = false;
+    }
+}
+
+void plat::appSetTitle(const AnsiString& title) { desk().title = title; }
+const AnsiString& plat::appTitle() { return desk().title; }
+
+void plat::processMessages()
+{
+    Desktop& d = desk();
+    // Bounded, so that a flood of input cannot keep the caller from its work.
+    MSG msg;
+    for (int n = 0; n < 10000 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+        if (msg.message == WM_QUIT)
+            continue;
+        const bool keyDown = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+        d.keyConsumed = false;
+        ::DispatchMessageA(&msg);
+        // A key its handler consumed makes no character.
+        if (keyDown && !d.keyConsumed)
+            ::TranslateMessage(&msg);
+    }
+
+    const uint32_t now = ::timeGetTime();
+    std::vector<plat::Form*> forms = d.forms;
+    for (plat::Form* f : forms) {
+        if (!isLive(f))
+            continue;
+        plat::Form::Impl* im = f->impl();
+        if (im->visible && im->timerInterval && static_cast<int32_t>(now - im->timerDue) >= 0) {
+            im->timerDue = now + im->timerInterval;
+            f->timerTimer();
+        }
+    }
+
+    forms = d.forms;
+    for (plat::Form* f : forms) {
+        if (!isLive(f))
+            continue;
+        if (f->impl()->visible && f->impl()->paintPending)
+            repaint(f);
+        if (isLive(f))
+            present(*f->impl());
+    }
+}
+
+bool plat::waitForInput(uint32_t ms)
+{
+    // A form's timer is due like input: the wait ends for it too.
+    const uint32_t now = ::timeGetTime();
+    for (plat::Form* f : desk().forms) {
+        const plat::Form::Impl* im = f->impl();
+        if (im->visible && im->timerInterval)
+            ms = std::min<uint32_t>(ms, static_cast<uint32_t>(std::max<int32_t>(static_cast<int32_t>(im->timerDue - now), 0)));
+    }
+    DWORD r = ::MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    return r == WAIT_OBJECT_0;
+}
+
+bool plat::appIsActive()
+{
+    Desktop& d = desk();
+    HWND main = win32::mainWindow();
+    if (main && ::IsIconic(main)) {
+        d.focusSeen = false;
+        return false;
+    }
+    const uint32_t now = ::timeGetTime();
+    if (isOurWindow(::GetFocus())) {
+        d.focusSeen = true;
+        d.lastFocusSeen = now;
+        return true;
+    }
+    return d.focusSeen && now - d.lastFocusSeen < inactiveDebounceMs;
+}
+
+void plat::appMinimize()
+{
+    if (HWND main = win32::mainWindow())
+        ::ShowWindow(main, SW_MINIMIZE);
+}
+
+int32_t plat::screenWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }
+int32_t plat::screenHeight() { return ::GetSystemMetrics(SM_CYSCREEN); }
+
+TPoint plat::cursorPos()
+{
+    POINT p{};
+    ::GetCursorPos(&p);
+    return {p.x, p.y};
+}
+
+void plat::raiseProcessPriority() { ::SetPriorityClass(::GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS); }

@@ -1,0 +1,69 @@
+# Smoke tests of real windows under Wine, sourced by run.sh (which sets
+# $wine, $build, $out, DISPLAY and the helpers fail, wait_for_line, pixel).
+
+# Starts a Windows program in the background; its exit code lands in $out/NAME.rc.
+start_program() {
+  local name=$1; shift
+  rm -f "$out/$name.rc"
+  ( "$wine" "$@" >"$out/$name.out" 2>&1 </dev/null; echo $? >"$out/$name.rc" ) &
+}
+
+# Waits for the exit code file and checks it.
+expect_exit() {
+  local name=$1 code=$2
+  for _ in $(seq 100); do [ -s "$out/$name.rc" ] && break; sleep 0.1; done
+  [ -s "$out/$name.rc" ] || fail "$name did not end"
+  [ "$(cat "$out/$name.rc")" = "$code" ] || fail "$name ended with $(cat "$out/$name.rc"), not $code"
+}
+
+# The demo: a 980 x 290 window with a red block at (20, 20)-(120, 80), a blue
+# one at (860, 200)-(960, 270), text at (300, 20), and a green pop-up at
+# (400, 150) of the window. It logs every key and click.
+smoke_demo() {
+  local log="$out/demo.log" shot="$out/demo.png"
+  start_program demo "$build/tests/win32_window_demo.exe" "$(winpath "$log")"
+  wait_for_line "$log" '^ready' || fail "the demo window did not appear"
+  local left top
+  read -r _ left top < <(grep '^ready' "$log")
+  sleep 0.3
+  import -window root "$shot"
+
+  # The picture reached the screen where the window is.
+  [ "$(pixel "$shot" $((left + 25)) $((top + 25)))" = FF0000 ] || fail "demo: no red block"
+  [ "$(pixel "$shot" $((left + 900)) $((top + 250)))" = 0000FF ] || fail "demo: no blue block"
+  [ "$(pixel "$shot" $((left + 5)) $((top + 5)))" = C0C0C0 ] || fail "demo: no grey background"
+  [ "$(pixel "$shot" $((left + 450)) $((top + 170)))" = 00C000 ] || fail "demo: the pop-up is missing"
+  # Bold 17-pixel text: dark pixels in its cell, none below it.
+  local dark
+  dark=$(convert "$shot" -crop "271x21+$((left + 300))+$((top + 20))" -threshold 50% -format '%[fx:int(w*h*(1-mean)+0.5)]' info:)
+  [ "$dark" -gt 300 ] || fail "demo: the title text is missing ($dark dark pixels)"
+
+  # Keys: US codes, Shift and the arrows; a click on the pop-up leaves the
+  # keys with the main window.
+  xdotool key a key shift key Left key F1 key comma
+  xdotool mousemove $((left + 450)) $((top + 170)) click 1
+  xdotool key q
+  # A drag that leaves the window keeps reporting to it, with negative coordinates.
+  xdotool mousemove $((left + 50)) $((top + 50)) mousedown 1
+  xdotool mousemove $((left - 20)) $((top - 10)) mouseup 1
+  xdotool key Escape
+  expect_exit demo 0
+
+  local expected
+  expected=$(printf '%s\n' "down 65" "up 65" "down 16" "up 16" "down 37" "up 37" "down 112" "up 112" \
+    "down 188" "up 188" "press popup 1 50 20" "release popup 1 50 20" "down 81" "up 81" \
+    "press main 1 50 50" "move -20 -10" "release main 1 -20 -10" "down 27")
+  diff <(echo "$expected") <(grep -v '^ready' "$log") >"$out/demo.diff" ||
+    { cat "$out/demo.diff"; fail "demo: events differ from the keys and clicks sent"; }
+  echo "demo: picture, keys, mouse and pop-up focus as expected"
+
+  # Alt+F4 is a close request: the window asks its form and the program ends.
+  : >"$log"
+  start_program demo "$build/tests/win32_window_demo.exe" "$(winpath "$log")"
+  wait_for_line "$log" '^ready' || fail "the demo window did not appear again"
+  sleep 0.3
+  xdotool key alt+F4
+  expect_exit demo 0
+  grep -q '^close?' "$log" || fail "demo: Alt+F4 did not ask to close"
+  echo "demo: Alt+F4 closes"
+}
