@@ -31,7 +31,7 @@ class TFmain;
 struct ScControls;
 
 class MidiSynth {
-public:
+  public:
     // Opens the stored output device (or the default one, which is then
     // stored) and sets up instrument 0 on channel 0: program 0, volume 0.75.
     // options and controls must outlive the engine.
@@ -106,7 +106,7 @@ public:
     static constexpr int32_t pictureWidth = 980;
     static constexpr int32_t pictureHeight = 290;
 
-private:
+  private:
     Instrument& voice() { return instruments.at(0); }
     bool drawingLive() const;
     bool inDragArea(int32_t x, int32_t y) const;

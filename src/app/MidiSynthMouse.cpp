@@ -37,7 +37,10 @@ enum MainMenuItem : int32_t {
 // Semitones of the transpose buttons "-12", "-", "0", "+", "+12"; 0 resets.
 constexpr int32_t transposeSteps[5] = {-12, -1, 0, 1, 12};
 
-AnsiString checked(bool on, const AnsiString& text) { return on ? "#" + text : text; }
+AnsiString checked(bool on, const AnsiString& text)
+{
+    return on ? "#" + text : text;
+}
 
 } // namespace
 

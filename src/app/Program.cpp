@@ -9,9 +9,14 @@
 
 const AnsiString applicationTitle = "Kelvara Virtual Piano Keyboard";
 
-Program::Program() : synth(options, controls) {}
+Program::Program() : synth(options, controls)
+{
+}
 
-Program::~Program() { destroyForms(); }
+Program::~Program()
+{
+    destroyForms();
+}
 
 void Program::createForms()
 {

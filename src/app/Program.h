@@ -18,7 +18,7 @@
 extern const AnsiString applicationTitle;
 
 class Program {
-public:
+  public:
     Program();
     ~Program();
     Program(const Program&) = delete;

@@ -47,7 +47,10 @@ TFmain::~TFmain()
         Fmain = nullptr;
 }
 
-bool TFmain::dialogShown() { return Fdialog != nullptr && Fdialog->visible(); }
+bool TFmain::dialogShown()
+{
+    return Fdialog != nullptr && Fdialog->visible();
+}
 
 // ============================================================== painting
 
@@ -154,7 +157,10 @@ void TFmain::loopTurn()
     }
 }
 
-bool TFmain::loopShouldEnd() const { return closing || synth_.quitRequested(); }
+bool TFmain::loopShouldEnd() const
+{
+    return closing || synth_.quitRequested();
+}
 
 void TFmain::timerTimer()
 {

@@ -12,7 +12,7 @@
 class MidiSynth;
 
 class TFmain : public plat::Form {
-public:
+  public:
     explicit TFmain(MidiSynth& synth);
     // The engine and the controls forget this window.
     ~TFmain() override;
@@ -38,7 +38,7 @@ public:
     void loopTurn(); // poll, messages, wait 3 ms, minimise request
     bool loopShouldEnd() const;
 
-private:
+  private:
     // While the dialog window is up, the main window takes no input.
     static bool dialogShown();
 

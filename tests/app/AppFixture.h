@@ -33,9 +33,18 @@ inline std::ostream& operator<<(std::ostream& os, const Msg& m)
     return os << "(" << std::hex << int(m.status) << " " << std::dec << int(m.data1) << " " << int(m.data2) << ")";
 }
 
-inline Msg noteOn(int pitch) { return {0x90, uint8_t(pitch), 100}; }
-inline Msg noteOff(int pitch) { return {0x90, uint8_t(pitch), 0}; }
-inline Msg sustain(bool on) { return {0xB0, 64, uint8_t(on ? 127 : 0)}; }
+inline Msg noteOn(int pitch)
+{
+    return {0x90, uint8_t(pitch), 100};
+}
+inline Msg noteOff(int pitch)
+{
+    return {0x90, uint8_t(pitch), 0};
+}
+inline Msg sustain(bool on)
+{
+    return {0xB0, 64, uint8_t(on ? 127 : 0)};
+}
 
 // Channel messages since the log was last cleared.
 inline std::vector<Msg> sent()
@@ -55,10 +64,13 @@ inline TColor windowPixel(const plat::Form& form, int32_t x, int32_t y)
     return p[2] | (p[1] << 8) | (p[0] << 16);
 }
 
-inline TColor rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+inline TColor rgb(int r, int g, int b)
+{
+    return r | (g << 8) | (b << 16);
+}
 
 class AppTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         headless::reset();
@@ -103,10 +115,7 @@ protected:
     // Ends the program as the process would: the options are written now.
     void finish() { program.reset(); }
 
-    void writeOptions(const std::string& text)
-    {
-        std::ofstream(folder / "options.cfg", std::ios::binary) << text;
-    }
+    void writeOptions(const std::string& text) { std::ofstream(folder / "options.cfg", std::ios::binary) << text; }
 
     std::string optionsFile() const
     {

@@ -137,8 +137,8 @@ TEST_F(AppTest, TransposeClampsAtSixtyAndZeroResets)
     const struct {
         int32_t delta;
         int32_t expected;
-    } steps[] = {{12, 12}, {12, 24}, {12, 36}, {12, 48}, {12, 60}, {12, 60}, {1, 60}, {0, 0},
-                 {-1, -1}, {-12, -13}, {-60, -60}, {-12, -60}, {0, 0}};
+    } steps[] = {{12, 12}, {12, 24}, {12, 36},   {12, 48},   {12, 60},   {12, 60}, {1, 60},
+                 {0, 0},   {-1, -1}, {-12, -13}, {-60, -60}, {-12, -60}, {0, 0}};
     for (const auto& s : steps) {
         synth.transposeBy(s.delta);
         EXPECT_EQ(v.transpose, s.expected) << "after " << s.delta;

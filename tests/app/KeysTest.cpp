@@ -14,7 +14,10 @@ constexpr uint16_t vkF1 = 112, vkF5 = 116, vkF6 = 117, vkF7 = 118, vkPageUp = 33
 
 // The lamp of the Sustain button: columns 13 to 42 of the 56-wide face,
 // rows 2 and 3.
-TColor sustainLamp() { return windowPixel(*Fmain, 375 + 20, 101 + 2); }
+TColor sustainLamp()
+{
+    return windowPixel(*Fmain, 375 + 20, 101 + 2);
+}
 
 } // namespace
 

@@ -99,7 +99,7 @@ void savePicture(const plat::Form& form, const std::string& name)
 }
 
 class SchemeTest : public AppTest, public ::testing::WithParamInterface<bool> {
-protected:
+  protected:
     MidiSynth& layOutScheme()
     {
         start();
@@ -209,17 +209,16 @@ TEST_P(DisplayTest, ShowsNumberNameFamilyAndTransposition)
     expectSameRegion(*Fmain, ref, {37, 70, 339, 119});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, DisplayTest,
-    ::testing::Values(DisplayCase{0, 0, "Piano", "001 Acoustic Grand Piano", ""},
-                      DisplayCase{127, 0, "Sound Effects", "128 Gunshot", ""},
-                      DisplayCase{40, 5, "Strings", "041 Violin", "Transpose +5"},
-                      DisplayCase{0, -12, "Piano", "001 Acoustic Grand Piano", "Transpose -12"}));
+INSTANTIATE_TEST_SUITE_P(Programs, DisplayTest,
+                         ::testing::Values(DisplayCase{0, 0, "Piano", "001 Acoustic Grand Piano", ""},
+                                           DisplayCase{127, 0, "Sound Effects", "128 Gunshot", ""},
+                                           DisplayCase{40, 5, "Strings", "041 Violin", "Transpose +5"},
+                                           DisplayCase{0, -12, "Piano", "001 Acoustic Grand Piano", "Transpose -12"}));
 
 namespace {
 
 class KeyLabelTest : public AppTest {
-protected:
+  protected:
     MidiSynth& layOutWithLabels()
     {
         start();
@@ -273,7 +272,7 @@ TEST_F(KeyLabelTest, ShiftZeroShowsF6AndF7TheLettersAndTheArrows)
 
     expectLabel(synth, 36, "R");
     expectLabel(synth, 7, "Sh");
-    expectLabel(synth, 8, "A");  // a black key: above the keyboard
+    expectLabel(synth, 8, "A"); // a black key: above the keyboard
     expectLabel(synth, 21, ",");
 
     // The arrows of keys 26 to 29: each one's long stroke.
@@ -282,7 +281,7 @@ TEST_F(KeyLabelTest, ShiftZeroShowsF6AndF7TheLettersAndTheArrows)
         return synth.keyboardX + (r.Left + r.Right) / 2;
     };
     const int32_t yw = synth.keyboardY + synth.keyboard.keyRect(26).Bottom + 7; // white keys' y0
-    const int32_t yb = synth.keyboardY - 8;                                       // black keys' y0
+    const int32_t yb = synth.keyboardY - 8;                                     // black keys' y0
     std::vector<TPoint> strokes;
     for (int32_t d = -4; d <= 4; ++d) {
         strokes.push_back({centre(26) - 1 + d, yw + 1}); // left arrow

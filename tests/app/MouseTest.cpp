@@ -12,7 +12,7 @@ using namespace apptest;
 namespace {
 
 class MouseTest : public AppTest {
-protected:
+  protected:
     void SetUp() override
     {
         AppTest::SetUp();
