@@ -14,6 +14,11 @@ struct DeviceChoice {
     int32_t expected; // -1: the mapper
 };
 
+void PrintTo(const DeviceChoice& c, std::ostream* os)
+{
+    *os << c.devices.size() << " devices, expecting " << c.expected;
+}
+
 class DeviceChoiceTest : public AppTest, public ::testing::WithParamInterface<DeviceChoice> {};
 
 } // namespace

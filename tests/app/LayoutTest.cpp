@@ -176,6 +176,11 @@ struct DisplayCase {
     const char* transposeText; // empty: none
 };
 
+void PrintTo(const DisplayCase& c, std::ostream* os)
+{
+    *os << c.main << " " << c.transposeText;
+}
+
 class DisplayTest : public AppTest, public ::testing::WithParamInterface<DisplayCase> {};
 
 } // namespace
