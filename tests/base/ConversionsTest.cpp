@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct DoubleText {
     const char* point; // with "." as the separator
     const char* comma; // with ","
 };
+
+void PrintTo(const DoubleText& c, std::ostream* os) { *os << c.point; }
 
 class DoubleToText : public testing::TestWithParam<DoubleText> {};
 
@@ -66,6 +69,8 @@ struct TextDouble {
     double expected;
 };
 
+void PrintTo(const TextDouble& c, std::ostream* os) { *os << '"' << c.text << "\" with " << c.separator; }
+
 class TextToDouble : public testing::TestWithParam<TextDouble> {};
 
 TEST_P(TextToDouble, ReadsEitherNotationOrGivesOne)
@@ -102,6 +107,8 @@ struct TextInt {
     const char* text;
     int32_t expected;
 };
+
+void PrintTo(const TextInt& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class TextToInt : public testing::TestWithParam<TextInt> {};
 

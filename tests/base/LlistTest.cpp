@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,8 @@ struct RemoveCase {
     int32_t remove; // index given to removeAt
     Strings expected;
 };
+
+void PrintTo(const RemoveCase& c, std::ostream* os) { *os << c.name; }
 
 class LlistRemove : public testing::TestWithParam<RemoveCase> {};
 

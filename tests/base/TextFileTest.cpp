@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct ReadCase {
     Lines trimmed;   // read with trim
     Lines untrimmed; // read without
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class TextReadFile : public testing::TestWithParam<ReadCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,8 @@ struct LoadCase {
     double real;
     const char* text;
 };
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyedTextLoad : public KeyedText, public testing::WithParamInterface<LoadCase> {};
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <ostream>
 
 namespace {
 
@@ -148,6 +149,11 @@ struct TimingCase {
     double duration;
     uint32_t endsAt; // ms after the start at 1000
 };
+
+void PrintTo(const TimingCase& c, std::ostream* os)
+{
+    *os << "tempo " << c.tempo << ", " << c.stepsPerBeat << " steps, duration " << c.duration;
+}
 
 class NoteDuration : public InstrumentTest, public testing::WithParamInterface<TimingCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -38,6 +39,8 @@ struct DefaultCase {
     int32_t expected;
 };
 
+void PrintTo(const DefaultCase& c, std::ostream* os) { *os << c.name; }
+
 class DefaultDevice : public MidiPort, public testing::WithParamInterface<DefaultCase> {};
 
 TEST_P(DefaultDevice, PrefersMicrosoftThenMsThenGs)
@@ -66,6 +69,8 @@ struct SelectCase {
     int32_t index;
     const char* opened;
 };
+
+void PrintTo(const SelectCase& c, std::ostream* os) { *os << c.name; }
 
 class SelectOutput : public MidiPort, public testing::WithParamInterface<SelectCase> {};
 
@@ -151,6 +156,8 @@ struct SendCase {
     std::function<void()> send;
     const char* expected; // nullptr: nothing is sent
 };
+
+void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
 
 class TypedSenders : public MidiPort, public testing::WithParamInterface<SendCase> {};
 

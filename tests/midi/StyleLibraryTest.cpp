@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -69,6 +70,8 @@ struct NoteLineCase {
     int32_t key, vel, pos;
     double len;
 };
+
+void PrintTo(const NoteLineCase& c, std::ostream* os) { *os << c.line; }
 
 class ArpeggioNoteLine : public StyleLibraryTest, public testing::WithParamInterface<NoteLineCase> {};
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -64,6 +65,8 @@ struct FileCase {
     bool showKeyAssignment;
     bool whiteModel;
 };
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 class OptionsFile : public OptionsTest, public testing::WithParamInterface<FileCase> {};
 
