@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Key-to-MIDI latency of kelvara-piano and of jack-keyboard in one session,
+# and kelvara-piano's start-up time, memory and idle wakeups.
+#
+#   bench/latency/run.sh [BUILD_DIR]      (default: build/ in the source tree)
+#
+# Sets up everything it needs on a private display and a private JACK server,
+# and takes it all down again: missing Debian packages (apt-get, through sudo
+# when not root), the build of kelvara-piano and kelvara-latency, Xvfb with
+# openbox, jackd with the dummy driver (48 kHz, 64 frames). The program runs
+# from a copy in a temporary folder with an options.cfg of its own.
+#
+# Environment: PRESSES (200), IDLE_SECONDS (10), KEEP=1 keeps the temporary
+# folder with the logs and result files.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+build_dir=${1:-$source_dir/build}
+presses=${PRESSES:-200}
+idle_seconds=${IDLE_SECONDS:-10}
+
+say() { printf '%s\n' "$*" >&2; }
+
+# ---------------------------------------------------------------- packages
+
+needed=(xvfb openbox x11-utils jackd2 jack-keyboard libjack-jackd2-dev libx11-dev libxtst-dev
+        libxdamage-dev fluid-soundfont-gm cmake ninja-build pkg-config)
+missing=()
+for p in "${needed[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  say "installing: ${missing[*]}"
+  as_root=()
+  [[ $(id -u) -ne 0 ]] && as_root=(sudo)
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# ---------------------------------------------------------------- build
+
+if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+  cmake -S "$source_dir" -B "$build_dir" -G Ninja >/dev/null
+fi
+cmake --build "$build_dir" --target kelvara-piano kelvara-latency -j2 >/dev/null
+program=$build_dir/kelvara-piano
+harness=$build_dir/bench/kelvara-latency
+[[ -x $program && -x $harness ]] || { say "build did not produce kelvara-piano and kelvara-latency"; exit 1; }
+
+# ---------------------------------------------------------------- environment
+
+work=$(mktemp -d -t kelvara-latency.XXXXXX)
+started=()
+cleanup() {
+  local pid
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+    pid=${started[i]}
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  done
+  if [[ ${KEEP:-0} == 1 ]]; then say "kept: $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Waits at most $1 tenths of a second for the command after it to succeed.
+wait_for() {
+  local tenths=$1
+  shift
+  for _ in $(seq "$tenths"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+
+# Xvfb picks a free display number itself and writes it out once it listens.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+started+=($!)
+wait_for 100 test -s "$work/display" || { say "Xvfb did not start"; exit 1; }
+display=:$(head -n1 "$work/display")
+export DISPLAY=$display
+wait_for 100 xdpyinfo || { say "Xvfb does not answer on $display"; exit 1; }
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+started+=($!)
+wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || { say "openbox did not start"; exit 1; }
+
+jack_name=kelvara-latency-$$
+export JACK_DEFAULT_SERVER=$jack_name JACK_NO_START_SERVER=1
+jackd -n "$jack_name" -d dummy -r 48000 -p 64 >"$work/jackd.log" 2>&1 &
+started+=($!)
+wait_for 100 jack_lsp || { say "jackd did not start"; exit 1; }
+
+# The program and what it reads beside it, in a folder of its own.
+app=$work/app
+mkdir -p "$app"
+cp "$program" "$app/"
+for f in styles.cfg Help; do
+  [[ -e $build_dir/$f ]] && cp -r "$build_dir/$f" "$app/"
+done
+
+say "display $display, JACK server $jack_name, load: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# ---------------------------------------------------------------- measurements
+
+# Our program on the recorder's JACK input: start-up, idle, memory, keys.
+"$harness" measure --label kelvara-piano --results "$work/ours.results" --log "$work/ours.log" \
+  --options-dir "$app" --device jack --startup --main-size 980x290 \
+  --idle-seconds "$idle_seconds" --key r --note 60 --presses "$presses" --quit-key Escape \
+  -- "$app/kelvara-piano"
+
+# The reference in the same session: its output connected to the recorder.
+"$harness" measure --label jack-keyboard --results "$work/reference.results" --log "$work/reference.log" \
+  --idle-seconds "$idle_seconds" --connect-output jack-keyboard:midi_out --key z --note 60 --presses "$presses" \
+  -- jack-keyboard
+
+# The floor: a bare X window handing its keys to a JACK output at once.
+"$harness" measure --label floor --results "$work/floor.results" --log "$work/floor.log" \
+  --idle-seconds 0 --connect-output latency-floor:out --key r --note 60 --presses "$presses" --quit-key Escape \
+  -- "$harness" floor-client r
+
+"$harness" compare "$work/ours.results" "$work/reference.results" "$work/floor.results"
+
+# Our program on the built-in synthesiser, whose SoundFont loads during the
+# splash: start-up, idle and memory; no sound device is needed.
+SDL_AUDIODRIVER=dummy "$harness" measure --label "kelvara-piano (Midi Mapper)" --results "$work/mapper.results" \
+  --log "$work/mapper.log" --options-dir "$app" --device mapper --startup --main-size 980x290 \
+  --settle-ms 2000 --idle-seconds "$idle_seconds" --presses 0 --quit-key Escape \
+  -- "$app/kelvara-piano"
+
+say "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
