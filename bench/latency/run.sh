@@ -40,10 +40,19 @@ fi
 
 # ---------------------------------------------------------------- build
 
+# Quiet when it works; the compiler's last words when it does not.
+quietly() {
+  local out
+  if ! out=$("$@" 2>&1); then
+    printf '%s\n' "$out" | tail -n 30 >&2
+    say "failed: $*"
+    exit 1
+  fi
+}
 if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-  cmake -S "$source_dir" -B "$build_dir" -G Ninja >/dev/null
+  quietly cmake -S "$source_dir" -B "$build_dir" -G Ninja
 fi
-cmake --build "$build_dir" --target kelvara-piano kelvara-latency -j2 >/dev/null
+quietly cmake --build "$build_dir" --target kelvara-piano kelvara-latency -j2
 program=$build_dir/kelvara-piano
 harness=$build_dir/bench/kelvara-latency
 [[ -x $program && -x $harness ]] || { say "build did not produce kelvara-piano and kelvara-latency"; exit 1; }
