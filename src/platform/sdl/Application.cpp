@@ -257,8 +257,12 @@ void windowEvent(const SDL_WindowEvent& e)
             d.minimiseAsked = false;
         break;
     case SDL_WINDOWEVENT_MOVED:
-        im.left = e.data1;
-        im.top = e.data2;
+        // The window manager may place a window otherwise than asked; a move
+        // of ours not yet handed over wins.
+        if (!im.geometryPending) {
+            im.left = e.data1;
+            im.top = e.data2;
+        }
         break;
     case SDL_WINDOWEVENT_ENTER:
         sdldesk::applyCursor(im);
@@ -350,8 +354,12 @@ void runTimersAndPaint()
             markAllDirty(*im);
         }
     }
-    for (Form* f : desktop().forms)
+    for (Form* f : desktop().forms) {
+        // A hidden window takes its new place when it is shown.
+        if (f->impl()->visible)
+            sdldesk::applyGeometry(*f->impl());
         sdldesk::present(*f->impl());
+    }
 }
 
 } // namespace

@@ -12,6 +12,10 @@
 
 namespace fs = std::filesystem;
 
+#ifndef KELVARA_DATA_FROM_PROGRAM
+#define KELVARA_DATA_FROM_PROGRAM "../share/kelvara"
+#endif
+
 AnsiString plat::programFolder()
 {
     std::error_code ec;
@@ -40,7 +44,7 @@ AnsiString plat::userConfigFolder()
 AnsiString plat::installedDataFolder()
 {
     std::error_code ec;
-    fs::path data = (fs::path(programFolder()) / ".." / "share" / "kelvara").lexically_normal();
+    fs::path data = (fs::path(programFolder()) / KELVARA_DATA_FROM_PROGRAM).lexically_normal();
     if (!fs::is_directory(data, ec))
         return {};
     return data.string();

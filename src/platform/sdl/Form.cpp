@@ -60,6 +60,7 @@ void sdldesk::realiseWindow(Form::Impl& im)
     if (!im.window)
         return;
     im.windowId = SDL_GetWindowID(im.window);
+    im.geometryPending = false;
     if (f->kind() == plat::FormKind::Main) {
         if (SDL_Surface* icon = createWindowIcon()) {
             SDL_SetWindowIcon(im.window, icon);
@@ -74,6 +75,20 @@ void sdldesk::realiseWindow(Form::Impl& im)
         if (takesFocus(f->kind()))
             requestFocus(im);
     }
+}
+
+void sdldesk::applyGeometry(Form::Impl& im)
+{
+    if (!im.geometryPending || !im.window)
+        return;
+    im.geometryPending = false;
+    int w = 0, h = 0, x = 0, y = 0;
+    SDL_GetWindowSize(im.window, &w, &h);
+    if (w != im.surface.width || h != im.surface.height)
+        SDL_SetWindowSize(im.window, im.surface.width, im.surface.height);
+    SDL_GetWindowPosition(im.window, &x, &y);
+    if (x != im.left || y != im.top)
+        SDL_SetWindowPosition(im.window, im.left, im.top);
 }
 
 void sdldesk::present(Form::Impl& im)
@@ -197,8 +212,7 @@ void Form::setClientSize(int32_t width, int32_t height)
     wrapPicture(*impl_);
     impl_->paintPending = true;
     impl_->dirty.clear();
-    if (impl_->window)
-        SDL_SetWindowSize(impl_->window, width, height);
+    impl_->geometryPending = true;
 }
 
 int32_t Form::clientWidth() const { return impl_->surface.width; }
@@ -212,8 +226,7 @@ void Form::setPosition(int32_t left, int32_t top)
         return;
     impl_->left = left;
     impl_->top = top;
-    if (impl_->window)
-        SDL_SetWindowPosition(impl_->window, left, top);
+    impl_->geometryPending = true;
 }
 
 void Form::show()
@@ -224,9 +237,10 @@ void Form::show()
         // The handler sizes and places the window before it appears.
         FormShow();
         if (impl_->window && impl_->visible) {
-            // A window manager may have placed a mapped window elsewhere;
-            // ours goes where the program put it.
-            SDL_SetWindowPosition(impl_->window, impl_->left, impl_->top);
+            // A window manager may have placed the window elsewhere while it
+            // was hidden; ours goes where the program put it.
+            impl_->geometryPending = true;
+            sdldesk::applyGeometry(*impl_);
             SDL_ShowWindow(impl_->window);
         }
     }

@@ -2,11 +2,13 @@
 // from a small table of sources tried in turn: the ALSA sequencer's ports that
 // take output, then the MIDI inputs of a running JACK server. A source that
 // is missing is skipped without a word; no JACK server is ever started.
-// Device -1, "Midi Mapper", is the built-in synthesiser.
+// Device -1, "Midi Mapper", is the built-in synthesiser. RtMidi lists both
+// kinds of port and sends to ALSA ones; JACK ports get an output of our own.
 //
 // Each open handle remembers which notes it has left sounding, so a reset can
 // end exactly those and lift the pedal on every channel, whatever the device.
 #include "BuiltInSynth.h"
+#include "JackMidiOutput.h"
 #include "LibraryNoise.h"
 
 #include "platform/MidiDevices.h"
@@ -14,6 +16,7 @@
 #include <RtMidi.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <map>
@@ -149,8 +152,9 @@ struct DeviceEntry {
 };
 
 struct OpenDevice {
-    std::unique_ptr<RtMidiOut> out;     // a system port
-    std::unique_ptr<BuiltInSynth> synth; // or the mapper
+    std::unique_ptr<RtMidiOut> out;      // an ALSA port
+    std::unique_ptr<JackMidiOutput> jack; // a JACK port
+    std::unique_ptr<BuiltInSynth> synth;  // or the mapper
     std::array<std::bitset<128>, 16> sounding;
 };
 
@@ -263,10 +267,16 @@ void deliver(OpenDevice& d, uint32_t message)
         return;
     }
     size_t length = messageLength(message & 0xFF);
-    if (!d.out || length == 0)
+    if (length == 0)
         return;
     unsigned char bytes[3] = {static_cast<unsigned char>(message & 0xFF), static_cast<unsigned char>((message >> 8) & 0xFF),
                               static_cast<unsigned char>((message >> 16) & 0xFF)};
+    if (d.jack) {
+        d.jack->send(bytes, length);
+        return;
+    }
+    if (!d.out)
+        return;
     try {
         d.out->sendMessage(bytes, length);
     } catch (...) {
@@ -317,10 +327,17 @@ uint32_t plat::midiOutOpen(MidiHandle& handle, int32_t id)
             listDevices();
         if (id < 0 || id >= static_cast<int32_t>(s.devices.size()))
             return resultBadDevice;
-        uint32_t result = resultError;
-        device->out = openPort(s.devices[id], result);
-        if (!device->out)
-            return result;
+        const DeviceEntry& entry = s.devices[id];
+        if (entry.api == RtMidi::UNIX_JACK) {
+            device->jack = std::make_unique<JackMidiOutput>();
+            if (!device->jack->open(clientName, entry.port))
+                return resultBadDevice;
+        } else {
+            uint32_t result = resultError;
+            device->out = openPort(entry, result);
+            if (!device->out)
+                return result;
+        }
     }
     handle = s.nextHandle++;
     s.open[handle] = std::move(device);

@@ -31,6 +31,10 @@ struct plat::Form::Impl {
     SDL_Surface* picture = nullptr; // borrows pixels
     bool paintPending = false;
     std::vector<TRect> dirty;
+    // Size and position are handed to the window once per message pass (or
+    // when it is shown): a layout sets both, and the window should never be
+    // seen with one and not the other.
+    bool geometryPending = false;
 };
 
 namespace sdldesk {
@@ -60,6 +64,8 @@ void quietLibraries();
 plat::Form* formOfWindow(uint32_t windowId);
 // Creates the form's window if the display is up and it has none yet.
 void realiseWindow(plat::Form::Impl& im);
+// Hands a changed size or position to the window.
+void applyGeometry(plat::Form::Impl& im);
 // Copies the dirty parts of the form's picture to its window.
 void present(plat::Form::Impl& im);
 void applyCursor(plat::Form::Impl& im);

@@ -1,0 +1,39 @@
+#pragma once
+// An output port of ours on the JACK server, connected to one MIDI input.
+//
+// Written here rather than taken from RtMidi's JACK backend, which frees its
+// message buffer while its process callback may still be reading it (a crash
+// when the device closes) and sends its first messages before the new
+// connection carries them (the device's reset, program and volume lost).
+// Here messages wait in the buffer until the connection is live in the cycle
+// that sends them, and the buffer outlives the client.
+#include <jack/jack.h>
+#include <jack/ringbuffer.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class JackMidiOutput {
+public:
+    JackMidiOutput() = default;
+    ~JackMidiOutput(); // lets queued messages go out first, briefly
+    JackMidiOutput(const JackMidiOutput&) = delete;
+    JackMidiOutput& operator=(const JackMidiOutput&) = delete;
+
+    // Connects to the input port with that full name ("client:port"); false
+    // when there is no server (none is ever started) or no such port.
+    bool open(const char* clientName, const std::string& destination);
+    void send(const uint8_t* bytes, size_t count);
+
+private:
+    static int process(jack_nframes_t frames, void* self);
+    static void serverGone(void* self);
+    void close();
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* port_ = nullptr;
+    jack_ringbuffer_t* ring_ = nullptr;
+    std::atomic<bool> serverAlive_{false};
+};

@@ -1,0 +1,364 @@
+// The real program on a desktop of the test's own: keys and mouse through
+// XTest, MIDI captured by a JACK client, sound by SDL's disk audio driver,
+// pixels read back from the display.
+#include "AudioAnalysis.h"
+#include "DiskAudioTap.h"
+#include "JackServer.h"
+#include "MidiRecorder.h"
+#include "PianoSession.h"
+
+#include <RtMidi.h>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// Client-area geometry of the main window that the tests aim at.
+constexpr int keyboardX = 38, keyboardY = 141;
+constexpr int whitePitch = 21;          // white keys are 20 wide, one pixel apart
+constexpr int whiteKeyLowY = 110;       // below the black keys
+constexpr int pianoLabelX = 28, outputLabelX = 72, labelY = 29;
+constexpr int menuTop = 39;             // label top 18 + 21
+constexpr int pianoMenuLeft = 15, outputMenuLeft = 55;
+constexpr int menuRow = 20;
+
+int whiteKeyX(int whiteIndex) { return keyboardX + 1 + whitePitch * whiteIndex + 10; }
+
+std::vector<std::string> pedalUpOnEveryChannel()
+{
+    std::vector<std::string> out;
+    for (int ch = 0; ch < 16; ++ch) {
+        char text[16];
+        std::snprintf(text, sizeof text, "b%x 40 00", ch);
+        out.push_back(text);
+    }
+    return out;
+}
+
+void append(std::vector<std::string>& to, const std::vector<std::string>& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+// The devices the program lists ahead of JACK's: the ALSA sequencer's ports.
+int alsaPortsAhead()
+{
+    if (access("/dev/snd/seq", R_OK | W_OK) != 0)
+        return 0;
+    try {
+        RtMidiOut out(RtMidi::LINUX_ALSA, "kelvara-e2e-probe");
+        return static_cast<int>(out.getPortCount());
+    } catch (...) {
+        return 0;
+    }
+}
+
+// Dark pixels in the check-mark box of a menu row.
+int checkMarkPixels(const ScreenPicture& menu, int row)
+{
+    int dark = 0;
+    for (int y = row * menuRow + 6; y <= row * menuRow + 13; ++y)
+        for (int x = 5; x <= 13; ++x) {
+            uint32_t c = menu.at(x, y);
+            if (((c >> 16) & 0xFF) < 96 && ((c >> 8) & 0xFF) < 96 && (c & 0xFF) < 96)
+                ++dark;
+        }
+    return dark;
+}
+
+std::optional<WindowInfo> popupOf(XSession& x, pid_t pid, int width, int timeoutMs)
+{
+    std::optional<WindowInfo> found;
+    waitUntil(
+        [&] {
+            for (const WindowInfo& w : x.windowsOf(pid))
+                if (w.viewable && w.height != mainHeight && w.width != mainWidth && (width == 0 || w.width == width)) {
+                    found = w;
+                    return true;
+                }
+            return false;
+        },
+        timeoutMs, 10);
+    return found;
+}
+
+void savePpm(const ScreenPicture& p, const std::string& path);
+class PianoOnJack : public ::testing::Test {
+protected:
+    JackServer jack;
+    PianoSession piano;
+    std::unique_ptr<MidiRecorder> recorder;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(jack.ready()) << "jackd did not come up";
+        ASSERT_TRUE(piano.ready()) << "no display or program copy";
+        recorder = std::make_unique<MidiRecorder>(jack.name(), "recorder");
+        ASSERT_TRUE(recorder->ready());
+    }
+
+    // Does something, then waits for the messages it should cause.
+    void expect(std::vector<std::string>& expected, const std::vector<std::string>& more)
+    {
+        append(expected, more);
+        recorder->waitForCount(expected.size(), 3000);
+
+    }
+};
+
+TEST_F(PianoOnJack, KeysMouseAndMenusSendExactlyTheExpectedMessages)
+{
+    int device = alsaPortsAhead();
+    piano.writeOptions(device, false, true);
+    ASSERT_TRUE(piano.start({{"JACK_DEFAULT_SERVER", jack.name()}, {"SDL_AUDIODRIVER", "none"}}));
+    ASSERT_TRUE(piano.waitForMainWindow());
+    recorder->waitQuiet(300, 3000);
+
+    // Start-up: the device is reset, then program 0 and volume 95 come last.
+    std::vector<std::string> startup = recorder->messages();
+    ASSERT_GE(startup.size(), 18u);
+    std::vector<std::string> reset = pedalUpOnEveryChannel();
+    EXPECT_EQ(std::vector<std::string>(startup.begin(), startup.begin() + 16), reset);
+    for (size_t i = 16; i + 1 < startup.size(); ++i)
+        EXPECT_EQ(startup[i], "c0 00");
+    EXPECT_EQ(startup.back(), "b0 07 5f");
+    std::vector<std::string> expected = startup;
+
+    XSession& x = piano.x;
+    x.tap(XK_r);
+    expect(expected, {"90 3c 64", "90 3c 00"});
+    // Held past the point where the key repeats: still one note.
+    x.key(XK_a, true);
+    sleepMs(1200);
+    x.key(XK_a, false);
+    expect(expected, {"90 20 64", "90 20 00"});
+    x.tap(XK_space);
+    expect(expected, {"b0 40 7f", "b0 40 00"});
+    x.tap(XK_Prior);
+    sleepMs(50);
+    x.tap(XK_r);
+    expect(expected, {"90 48 64", "90 48 00"});
+    x.tap(XK_F6);
+    sleepMs(50);
+    x.tap(XK_r);
+    expect(expected, {"90 54 64", "90 54 00"});
+
+    // The eighth white key is the second C (key 12): MIDI 36 + 12 transposed.
+    piano.clickAt(whiteKeyX(7), keyboardY + whiteKeyLowY);
+    expect(expected, {"90 30 64", "90 30 00"});
+    // A press on the third C, then across D and E with the button held.
+    piano.moveAt(whiteKeyX(14), keyboardY + whiteKeyLowY);
+    sleepMs(40);
+    x.button(1, true);
+    for (int step = 1; step <= 6; ++step) {
+        sleepMs(40);
+        piano.moveAt(whiteKeyX(14) + step * 7, keyboardY + whiteKeyLowY);
+    }
+    sleepMs(40);
+    x.button(1, false);
+    expect(expected, {"90 3c 64", "90 3c 00", "90 3e 64", "90 3e 00", "90 40 64", "90 40 00"});
+
+    // F1 and the White Model item change what is saved, and send nothing.
+    x.tap(XK_F1);
+    piano.clickAt(pianoLabelX, labelY);
+    std::optional<WindowInfo> mainMenu = popupOf(x, piano.program->pid(), 0, 3000);
+    ASSERT_TRUE(mainMenu.has_value()) << "the Piano menu did not open";
+    EXPECT_EQ(mainMenu->x - piano.main.x, pianoMenuLeft);
+    EXPECT_EQ(mainMenu->y - piano.main.y, menuTop);
+    EXPECT_EQ(mainMenu->height, 7 * menuRow + 1);
+    x.click(mainMenu->x + 30, mainMenu->y + menuRow + 11);
+    waitUntil([&] { return !popupOf(x, piano.program->pid(), 0, 0); }, 3000);
+
+    // The Output menu: "Midi Mapper" and the recorder, the recorder checked.
+    piano.clickAt(outputLabelX, labelY);
+    std::optional<WindowInfo> outputMenu = popupOf(x, piano.program->pid(), 0, 3000);
+    ASSERT_TRUE(outputMenu.has_value()) << "the Output menu did not open";
+    EXPECT_EQ(outputMenu->x - piano.main.x, outputMenuLeft);
+    EXPECT_EQ(outputMenu->height, (device + 2) * menuRow + 1);
+    sleepMs(150);
+    ScreenPicture menu = x.grab(outputMenu->x, outputMenu->y, outputMenu->width, outputMenu->height);
+    EXPECT_EQ(checkMarkPixels(menu, 0), 0) << "Midi Mapper must not be checked";
+    EXPECT_GE(checkMarkPixels(menu, device + 1), 6) << "the recorder's entry must be checked";
+    // Choosing it again opens it again: the old handle is reset first.
+    x.click(outputMenu->x + 30, outputMenu->y + (device + 1) * menuRow + 11);
+    expect(expected, reset);
+
+    ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0));
+    // Closing resets the device once more.
+    append(expected, reset);
+    recorder->waitForCount(expected.size(), 3000);
+    recorder->waitQuiet(200, 1000);
+    EXPECT_EQ(recorder->messages(), expected);
+
+    std::string options = piano.options();
+    EXPECT_NE(options.find("midiDevice=" + std::to_string(device) + "\r\n"), std::string::npos) << options;
+    EXPECT_NE(options.find("showKeyAssignment=true\r\n"), std::string::npos) << options;
+    EXPECT_NE(options.find("whiteModel=false\r\n"), std::string::npos) << options;
+    EXPECT_EQ(piano.output(), "");
+}
+
+// ============================================================== sound
+
+
+TEST(PianoOnMapper, MiddleCSoundsAt261HzWithinTwoBuffers)
+{
+    PianoSession piano;
+    ASSERT_TRUE(piano.ready());
+    DiskAudioTap tap(piano.dir.file("audio.fifo"));
+    ASSERT_TRUE(tap.ready());
+    piano.writeOptions(-1, false, true);
+    ASSERT_TRUE(piano.start({{"JACK_DEFAULT_SERVER", uniqueJackName("absent")},
+                             {"SDL_AUDIODRIVER", "disk"},
+                             {"SDL_DISKAUDIOFILE", piano.dir.file("audio.fifo")}}));
+    ASSERT_TRUE(piano.waitForMainWindow());
+    // The SoundFont has had the splash's two seconds to load; a little
+    // more, and enough arrivals to fit the audio clock against ours.
+    sleepMs(1000);
+    ASSERT_GT(tap.byteCount(), 0u) << "no audio arrived";
+
+    constexpr int rate = 48000;
+    constexpr size_t frameBytes = 2 * sizeof(float);
+    constexpr size_t bufferFrames = 256;
+    double pressed = nowMs();
+    piano.x.key(XK_r, true);
+    sleepMs(600);
+    piano.x.key(XK_r, false);
+    sleepMs(300);
+    ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0));
+    tap.stop();
+
+    // The C library passes the driver's writes on two at a time; the fit
+    // below relies on that pattern.
+    std::vector<size_t> sizes = tap.arrivalSizes();
+    ASSERT_GT(sizes.size(), 20u);
+    size_t steady = 0;
+    for (size_t s : sizes)
+        steady += s == 2 * bufferFrames * frameBytes;
+    EXPECT_GT(steady, sizes.size() * 9 / 10) << "writes of another size than one 256-frame buffer";
+
+    double writtenAtPress = tap.bytesWrittenAt(pressed, 400, bufferFrames * frameBytes) / frameBytes;
+    ASSERT_GT(writtenAtPress, 0);
+    std::vector<float> left = leftChannel(tap.bytes());
+    // Nothing sounded before the key: the first sound is the note.
+    long onset = firstSoundFrame(left, 0, 1e-4f);
+    ASSERT_GE(onset, 0) << "silence: the note never sounded";
+    double latencyFrames = onset - writtenAtPress;
+    std::printf("onset %ld frames, key at %.0f frames: %.0f frames (%.1f ms) later\n", onset, writtenAtPress,
+                latencyFrames, latencyFrames * 1000.0 / rate);
+    EXPECT_GE(latencyFrames, -static_cast<double>(bufferFrames) / 2) << "sound before the key";
+    EXPECT_LE(latencyFrames, 2.0 * bufferFrames);
+
+    double hz = fundamentalHz(left, onset + rate / 20, rate / 5, rate, 100, 1000);
+    std::printf("fundamental %.1f Hz\n", hz);
+    EXPECT_NEAR(hz, 261.63, 261.63 * 0.02);
+}
+
+// ============================================================== pixels
+
+struct Scheme {
+    const char* name;
+    bool white;
+};
+
+class PianoScreen : public ::testing::TestWithParam<Scheme> {};
+
+// A binary PPM as ImageMagick writes it.
+bool readPpm(const std::string& path, ScreenPicture& out)
+{
+    std::string data = readFile(path);
+    int w = 0, h = 0, maxval = 0, consumed = 0;
+    if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &consumed) != 3 || maxval != 255)
+        return false;
+    size_t start = static_cast<size_t>(consumed) + 1;
+    if (data.size() < start + static_cast<size_t>(w) * h * 3)
+        return false;
+    out.width = w;
+    out.height = h;
+    out.rgb.assign(data.begin() + static_cast<long>(start), data.begin() + static_cast<long>(start) + w * h * 3);
+    return true;
+}
+
+
+void savePpm(const ScreenPicture& p, const std::string& path)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << "P6\n" << p.width << " " << p.height << "\n255\n";
+    f.write(reinterpret_cast<const char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
+}
+
+TEST_P(PianoScreen, WindowAfterStartUpEqualsTheHeadlessPicture)
+{
+    if (std::string(snapshotPath()).empty())
+        GTEST_SKIP() << "kelvara-snapshot is not built";
+    const Scheme scheme = GetParam();
+    PianoSession piano;
+    ASSERT_TRUE(piano.ready());
+    if (!scheme.white)
+        piano.writeOptions(-1, false, false);
+    ASSERT_TRUE(piano.start({{"JACK_DEFAULT_SERVER", uniqueJackName("absent")}, {"SDL_AUDIODRIVER", "none"}}));
+    ASSERT_TRUE(piano.waitForMainWindow());
+    ScreenPicture shot = piano.x.grab(piano.main.x, piano.main.y, mainWidth, mainHeight);
+    ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0));
+
+    std::string png = piano.dir.file("headless.png");
+    std::vector<std::string> args{snapshotPath(), png};
+    if (!scheme.white)
+        args.push_back("--dark");
+    ChildProcess snapshot(args);
+    ASSERT_EQ(snapshot.waitExit(30000), std::optional<int>(0));
+    std::string ppm = piano.dir.file("headless.ppm");
+    ChildProcess convert({"convert", png, "-depth", "8", ppm});
+    ASSERT_EQ(convert.waitExit(30000), std::optional<int>(0));
+    ScreenPicture headless;
+    ASSERT_TRUE(readPpm(ppm, headless));
+    ASSERT_EQ(headless.width, mainWidth);
+    ASSERT_EQ(headless.height, mainHeight);
+
+    int differing = 0;
+    int firstX = -1, firstY = -1;
+    for (int y = 0; y < mainHeight; ++y)
+        for (int x = 0; x < mainWidth; ++x)
+            if (shot.at(x, y) != headless.at(x, y) && differing++ == 0) {
+                firstX = x;
+                firstY = y;
+            }
+    if (differing > 0) {
+        if (const char* out = std::getenv("KELVARA_OUT_DIR")) {
+            std::filesystem::create_directories(out);
+            savePpm(shot, std::string(out) + "/e2e-screen-" + scheme.name + ".ppm");
+        }
+    }
+    EXPECT_EQ(differing, 0) << "first difference at (" << firstX << ", " << firstY << "): screen "
+                            << std::hex << shot.at(std::max(firstX, 0), std::max(firstY, 0)) << ", headless "
+                            << headless.at(std::max(firstX, 0), std::max(firstY, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSchemes, PianoScreen,
+                         ::testing::Values(Scheme{"white", true}, Scheme{"dark", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ============================================================== no devices
+
+TEST(PianoAlone, WithoutJackSequencerOrAudioItPlaysSilentlyAndPrintsNothing)
+{
+    PianoSession piano;
+    ASSERT_TRUE(piano.ready());
+    // A JACK server name nobody runs, and an audio driver that does not
+    // exist: the program finds no output and no sound at all.
+    ASSERT_TRUE(piano.start({{"JACK_DEFAULT_SERVER", uniqueJackName("absent")}, {"SDL_AUDIODRIVER", "none"}}));
+    ASSERT_TRUE(piano.waitForMainWindow());
+    piano.x.tap(XK_r);
+    piano.x.tap(XK_a);
+    piano.clickAt(whiteKeyX(10), keyboardY + whiteKeyLowY);
+    piano.x.tap(XK_space);
+    sleepMs(200);
+    ASSERT_TRUE(piano.program->running());
+    ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0));
+    EXPECT_EQ(piano.output(), "");
+    // The first run chose the built-in synthesiser and saved that.
+    EXPECT_NE(piano.options().find("midiDevice=-1\r\n"), std::string::npos) << piano.options();
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+#pragma once
+// One run of the real program under a display of the test's own: a program
+// folder with the program and its run-time files copied in (so options.cfg
+// lands there), a home folder, the program's output in files, and the
+// main window found on the screen.
+#include "ChildProcess.h"
+#include "TempFolder.h"
+#include "XSession.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+// The main window's size after start-up.
+constexpr int mainWidth = 980;
+constexpr int mainHeight = 290;
+
+class PianoSession {
+public:
+    PianoSession();
+    bool ready() const { return x.ready() && !programFolder.empty(); }
+
+    void writeOptions(int device, bool labels, bool white);
+    std::string options() const;
+    // Starts program (the copy in programFolder when empty) with the
+    // display and a home folder of our own plus env.
+    bool start(const std::map<std::string, std::string>& env, const std::string& program = "",
+               std::optional<uid_t> uid = std::nullopt);
+    // The main window at its full size, and the splash gone.
+    bool waitForMainWindow(int timeoutMs = 15000);
+    void clickAt(int clientX, int clientY, int button = 1);
+    void moveAt(int clientX, int clientY);
+    // Esc, then the exit code within a few seconds.
+    std::optional<int> quitWithEsc();
+    std::string output() const;
+
+    XSession x;
+    TempFolder dir{"piano"};
+    std::string programFolder;
+    std::string home;
+    std::unique_ptr<ChildProcess> program;
+    WindowInfo main;
+};
+
+// Where the build put the program, its headless snapshot tool and itself.
+const char* programPath();
+const char* snapshotPath();
