@@ -1,5 +1,6 @@
 #include "base/TempFolder.h"
 #include "midi/StyleLibrary.h"
+#include "platform/Files.h"
 #include "platform/headless/Headless.h"
 
 #include <gtest/gtest.h>
@@ -148,10 +149,10 @@ TEST_F(StyleLibraryTest, FindsTheInstalledFileWhenNoneIsBesideTheProgram)
 {
     TempFolder data;
     headless::setInstalledDataFolder(data.path());
-    EXPECT_EQ(StyleLibrary::libraryPath(), folder.file("styles.cfg"));
+    EXPECT_EQ(StyleLibrary::libraryPath(), plat::joinPath(folder.path(), "styles.cfg"));
     TempFolder::write(data.file("styles.cfg"),
                       "<Vorelin Base Styles>\r\n<arp2>\r\nname=Installed\r\n</arp2>\r\n</Vorelin Base Styles>\r\n");
-    EXPECT_EQ(StyleLibrary::libraryPath(), data.file("styles.cfg"));
+    EXPECT_EQ(StyleLibrary::libraryPath(), plat::joinPath(data.path(), "styles.cfg"));
     EXPECT_EQ(StyleLibrary().arpeggioStyles[2].name, "Installed");
     libraryWith("<arp2>\r\nname=Beside\r\n</arp2>\r\n");
     EXPECT_EQ(StyleLibrary().arpeggioStyles[2].name, "Beside");

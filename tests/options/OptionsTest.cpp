@@ -1,5 +1,6 @@
 #include "app/Options.h"
 #include "base/TempFolder.h"
+#include "platform/Files.h"
 #include "platform/headless/Headless.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ protected:
         headless::setProgramFolder(program.path());
         headless::setUserConfigFolder(config.file("kelvara"));
     }
-    std::string programFile() const { return program.file("options.cfg"); }
+    // Built the way the program joins paths: the separator is the platform's.
+    std::string programFile() const { return plat::joinPath(program.path(), "options.cfg"); }
     TempFolder program;
     TempFolder config;
 };
@@ -109,10 +111,11 @@ TEST_F(OptionsTest, ReadOnlyProgramFolderUsesTheConfigFolder)
     headless::setProgramFolder(missing);
     {
         Options options;
-        EXPECT_EQ(options.path, config.file("kelvara/options.cfg"));
+        EXPECT_EQ(options.path, plat::joinPath(config.file("kelvara"), "options.cfg"));
         options.whiteModel = false;
     }
-    EXPECT_EQ(TempFolder::read(config.file("kelvara/options.cfg")), fiveLines("-2", "false", "false"));
+    EXPECT_EQ(TempFolder::read(plat::joinPath(config.file("kelvara"), "options.cfg")),
+              fiveLines("-2", "false", "false"));
     Options again;
     EXPECT_FALSE(again.whiteModel);
 }
@@ -122,7 +125,7 @@ TEST_F(OptionsTest, NoConfigFolderFallsBackToTheProgramFolder)
     const std::string missing = program.file("not-a-folder");
     headless::setProgramFolder(missing);
     headless::setUserConfigFolder("");
-    EXPECT_EQ(Options::optionsPath(), program.file("not-a-folder/options.cfg"));
+    EXPECT_EQ(Options::optionsPath(), plat::joinPath(missing, "options.cfg"));
 }
 
 // The folder vanishes while the program runs: the settings are lost
