@@ -185,7 +185,7 @@ TEST(Files, PathsAreWindowsPaths)
     const AnsiString config = plat::userConfigFolder();
     ASSERT_GT(config.size(), 8u);
     EXPECT_EQ(config.substr(config.size() - 8), "\\Kelvara");
-    EXPECT_EQ(plat::installedDataFolder(), "");
+    EXPECT_EQ(plat::installedDataFolder(), ""); // no installed layout around the test program
 }
 
 // ============================================================== MIDI and time

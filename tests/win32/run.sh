@@ -6,8 +6,10 @@
 #   2. checks that kelvara-piano.exe needs no DLL beyond Windows' own;
 #   3. starts Xvfb, openbox and a Wine prefix kept in BUILD_DIR/wine;
 #   4. runs every unit test program under Wine, then the backend's own tests;
-#   5. smoke tests: the window demo (keys, mouse, pop-up focus, presenting)
-#      and, once the program is complete, kelvara-piano.exe itself.
+#   5. smoke tests: the window demo (keys, mouse, pop-up focus, presenting),
+#      then kelvara-piano.exe itself, its window compared with the Linux
+#      headless picture (kelvara-snapshot; KELVARA_SNAPSHOT names a built
+#      one, else it is built in BUILD_DIR/linux).
 #
 # Pictures and logs go to BUILD_DIR/smoke.
 set -euo pipefail
@@ -21,13 +23,13 @@ out="$build/smoke"
 rm -rf "$out"
 mkdir -p "$out"
 
-step() { printf -- '--- %s\n' "$*"; }
+step() { printf -- '--- %s (%ss)\n' "$*" "$SECONDS"; }
 fail() { printf 'FAILED: %s\n' "$*" >&2; exit 1; }
 
 # ------------------------------------------------------------- build
 
 step "cross build (mingw-w64)"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=ON \
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARA_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
   -DCMAKE_PROJECT_kelvara_INCLUDE="$here/CrossGoogleTest.cmake" \
   -DKELVARA_BENCH=OFF >/dev/null
@@ -140,5 +142,18 @@ pixel() { convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | sed -n 's/.*#\([0-9A-F
 
 step "window demo"
 smoke_demo
+
+# The Linux headless picture of the program's main window, for comparison.
+snapshot=${KELVARA_SNAPSHOT:-}
+if [ -z "$snapshot" ]; then
+  step "Linux headless snapshot tool"
+  cmake -S "$top" -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARA_BACKEND=headless \
+    -DKELVARA_TESTS=OFF -DKELVARA_BENCH=OFF >/dev/null
+  cmake --build "$build/linux" -j "$(nproc)" --target kelvara-snapshot
+  snapshot="$build/linux/kelvara-snapshot"
+fi
+
+step "kelvara-piano.exe"
+smoke_program
 
 step "all Windows tests passed"

@@ -24,7 +24,7 @@ smoke_demo() {
   start_program demo "$build/tests/win32_window_demo.exe" "$(winpath "$log")"
   wait_for_line "$log" '^ready' || fail "the demo window did not appear"
   local left top
-  read -r _ left top < <(grep '^ready' "$log")
+  read -r _ left top < <(tr -d '\r' <"$log" | grep '^ready')
   sleep 0.3
   import -window root "$shot"
 
@@ -53,7 +53,8 @@ smoke_demo() {
   expected=$(printf '%s\n' "down 65" "up 65" "down 16" "up 16" "down 37" "up 37" "down 112" "up 112" \
     "down 188" "up 188" "press popup 1 50 20" "release popup 1 50 20" "down 81" "up 81" \
     "press main 1 50 50" "move -20 -10" "release main 1 -20 -10" "down 27")
-  diff <(echo "$expected") <(grep -v '^ready' "$log") >"$out/demo.diff" ||
+  # Esc's release may or may not come before the demo has ended.
+  diff <(echo "$expected") <(tr -d '\r' <"$log" | grep -v -e '^ready' -e '^up 27$') >"$out/demo.diff" ||
     { cat "$out/demo.diff"; fail "demo: events differ from the keys and clicks sent"; }
   echo "demo: picture, keys, mouse and pop-up focus as expected"
 
@@ -66,4 +67,85 @@ smoke_demo() {
   expect_exit demo 0
   grep -q '^close?' "$log" || fail "demo: Alt+F4 did not ask to close"
   echo "demo: Alt+F4 closes"
+}
+
+# The visible window of the running program that has this size: "X Y".
+find_window() {
+  local w=$1 h=$2 id
+  for id in $(xdotool search --onlyvisible --classname 'kelvara-piano.exe' 2>/dev/null); do
+    local X='' Y='' WIDTH='' HEIGHT=''
+    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    if [ "$WIDTH" = "$w" ] && [ "$HEIGHT" = "$h" ]; then
+      echo "$X $Y"
+      return 0
+    fi
+  done
+  return 1
+}
+
+wait_for_window() {
+  local w=$1 h=$2 tries=${3:-150}
+  for _ in $(seq "$tries"); do
+    find_window "$w" "$h" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The main window on screen against the Linux headless picture of the same
+# state. Anti-aliased text may differ by a few grey levels (two rasterisers
+# of one font); everything else must be equal.
+expect_main_window_like() {
+  local what=$1 left=$2 top=$3; shift 3
+  local shot="$out/piano-$what.png" want="$out/linux-$what.png" exact near
+  import -window root -crop "980x290+$left+$top" +repage "$shot"
+  "$snapshot" "$want" "$@" || fail "the Linux headless picture ($what) was not made"
+  exact=$(compare -metric AE "$want" "$shot" null: 2>&1 || true)
+  near=$(compare -metric AE -fuzz 3% "$want" "$shot" null: 2>&1 || true)
+  echo "piano $what: $exact pixels differ from the Linux picture, $near by more than 3%"
+  [ "$near" = 0 ] || fail "piano $what: the window differs from the Linux headless picture"
+}
+
+# kelvara-piano.exe from a first start: splash, main window, keys, mouse,
+# options written at Esc; then Alt+F4 on a second start.
+smoke_program() {
+  local options="$build/options.cfg" pos left top
+  rm -f "$options"
+  start_program piano "$exe"
+  wait_for_window 540 270 >/dev/null || fail "piano: no splash window"
+  echo "piano: splash shown"
+  pos=$(wait_for_window 980 290) || fail "piano: no 980 x 290 main window"
+  read -r left top <<<"$pos"
+  # The first picture reaches the screen a moment after the window's new size.
+  sleep 0.5
+  expect_main_window_like start "$left" "$top"
+
+  # R is piano key 36; the mouse holds white key 14 (piano key 24).
+  xdotool keydown r
+  sleep 0.3
+  expect_main_window_like key-r "$left" "$top" --keys 36
+  xdotool keyup r
+  xdotool mousemove $((left + 38 + 14 * 21 + 10)) $((top + 250)) mousedown 1
+  sleep 0.3
+  expect_main_window_like mouse "$left" "$top" --keys 24
+  xdotool mouseup 1
+  xdotool key F1
+  sleep 0.3
+  expect_main_window_like labels "$left" "$top" --labels
+
+  xdotool key Escape
+  expect_exit piano 0
+  [ ! -s "$out/piano.out" ] || { cat "$out/piano.out"; fail "piano printed something"; }
+  [ -f "$options" ] || fail "piano: no options.cfg at Esc"
+  grep -q '^showKeyAssignment=true' "$options" || { cat "$options"; fail "piano: F1 not kept in options.cfg"; }
+  echo "piano: Esc ends it with 0 and options.cfg is written, nothing printed"
+
+  rm -f "$options"
+  start_program piano "$exe"
+  wait_for_window 980 290 >/dev/null || fail "piano: no main window on the second start"
+  sleep 0.5
+  xdotool key alt+F4
+  expect_exit piano 0
+  [ -f "$options" ] || fail "piano: no options.cfg after Alt+F4"
+  echo "piano: Alt+F4 ends it with 0 and options.cfg is written"
 }

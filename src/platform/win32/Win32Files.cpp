@@ -1,6 +1,6 @@
 // Folders and the file calls that differ by platform. The program keeps its
-// options beside itself; a folder that cannot be written to (an installed
-// copy under Program Files) sends them to the user's roaming profile.
+// files beside itself; when that folder cannot be written to (a copy under
+// Program Files) the options go to the user's roaming profile instead.
 #include "platform/Files.h"
 
 #include "platform/win32/Win32Api.h"
@@ -47,7 +47,13 @@ AnsiString plat::userConfigFolder()
     return joinPath(path, "Kelvara");
 }
 
-AnsiString plat::installedDataFolder() { return {}; }
+// A copy laid out by `cmake --install` (bin\ and share\kelvara\); a copy
+// unpacked into one folder has everything beside the program instead.
+AnsiString plat::installedDataFolder()
+{
+    AnsiString folder = joinPath(programFolder(), "..\\share\\kelvara");
+    return isFolder(folder) ? folder : AnsiString();
+}
 
 AnsiString plat::joinPath(const AnsiString& folder, const AnsiString& name)
 {
