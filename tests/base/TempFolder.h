@@ -28,7 +28,9 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     std::string path() const { return path_.string(); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    // Joined with '/' as the headless backend joins paths, so that the two
+    // compare equal in a Windows build of the tests too.
+    std::string file(const std::string& name) const { return path_.string() + "/" + name; }
 
     static void write(const std::string& path, const std::string& bytes)
     {
