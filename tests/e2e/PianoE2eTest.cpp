@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -315,6 +316,13 @@ TEST_P(PianoScreen, WindowAfterStartUpEqualsTheHeadlessPicture)
     ASSERT_TRUE(readPpm(ppm, headless));
     ASSERT_EQ(headless.width, mainWidth);
     ASSERT_EQ(headless.height, mainHeight);
+
+    // Two blank pictures would match too: the window must show a panel.
+    std::set<uint32_t> colours;
+    for (int y = 0; y < mainHeight; y += 3)
+        for (int x = 0; x < mainWidth; x += 3)
+            colours.insert(shot.at(x, y));
+    EXPECT_GT(colours.size(), 50u);
 
     int differing = 0;
     int firstX = -1, firstY = -1;

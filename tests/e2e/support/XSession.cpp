@@ -188,6 +188,16 @@ void XSession::key(unsigned long keysym, bool down)
     XFlush(dpy_);
 }
 
+unsigned int XSession::keycodeOf(unsigned long keysym) { return dpy_ ? XKeysymToKeycode(dpy_, keysym) : 0; }
+
+void XSession::keyCode(unsigned int code, bool down)
+{
+    if (!dpy_)
+        return;
+    XTestFakeKeyEvent(dpy_, code, down ? True : False, CurrentTime);
+    XFlush(dpy_);
+}
+
 void XSession::tap(unsigned long keysym, int holdMs)
 {
     key(keysym, true);
@@ -224,6 +234,25 @@ void XSession::sync()
 {
     if (dpy_)
         XSync(dpy_, False);
+}
+
+unsigned long XSession::openForeignWindow(int x, int y, int width, int height)
+{
+    if (!dpy_)
+        return 0;
+    Window w = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), x, y, static_cast<unsigned>(width),
+                                   static_cast<unsigned>(height), 0, 0, 0xFFFFFF);
+    XMapRaised(dpy_, w);
+    XSync(dpy_, False);
+    waitUntil(
+        [&] {
+            XWindowAttributes a;
+            return XGetWindowAttributes(dpy_, w, &a) && a.map_state == IsViewable;
+        },
+        3000, 10);
+    XSetInputFocus(dpy_, w, RevertToParent, CurrentTime);
+    XSync(dpy_, False);
+    return w;
 }
 
 ScreenPicture XSession::grab(int x, int y, int width, int height)

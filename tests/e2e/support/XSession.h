@@ -47,12 +47,17 @@ public:
     unsigned long focusedWindow();
 
     void key(unsigned long keysym, bool down);
+    // By key code, for tests that switch the keyboard layout under a key.
+    unsigned int keycodeOf(unsigned long keysym);
+    void keyCode(unsigned int code, bool down);
     void tap(unsigned long keysym, int holdMs = 30);
     void moveTo(int x, int y);
     void button(int number, bool down);
     void click(int x, int y, int number = 1);
     // Lets the server and our connection catch up.
     void sync();
+    // A plain window of another client, mapped and given the focus.
+    unsigned long openForeignWindow(int x, int y, int width, int height);
 
     ScreenPicture grab(int x, int y, int width, int height);
 
