@@ -8,13 +8,13 @@ set -euo pipefail
 run_packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev
-  librtmidi-dev libfluidsynth-dev libjack-jackd2-dev
+  librtmidi-dev libfluidsynth-dev libjack-jackd2-dev libasound2-dev libx11-dev
   fonts-wine fluid-soundfont-gm
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev locales
-  xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick libxtst-dev
+  xvfb openbox xdotool x11-utils x11-xserver-utils x11-xkb-utils imagemagick libxtst-dev
   jackd2 sox
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
 )

@@ -363,6 +363,28 @@ TEST(PianoAlone, WithoutJackSequencerOrAudioItPlaysSilentlyAndPrintsNothing)
     piano.x.tap(XK_space);
     sleepMs(200);
     ASSERT_TRUE(piano.program->running());
+
+    // The title strip drags the window by the pointer's movement.
+    const int startX = piano.main.x, startY = piano.main.y;
+    piano.moveAt(500, 20);
+    sleepMs(50);
+    piano.x.button(1, true);
+    for (int step = 1; step <= 6; ++step) {
+        sleepMs(40);
+        piano.x.moveTo(startX + 500 + 10 * step, startY + 20 + 7 * step);
+    }
+    sleepMs(40);
+    piano.x.button(1, false);
+    std::optional<WindowInfo> moved;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            moved = piano.x.waitForWindow(piano.program->pid(), mainWidth, mainHeight, 0);
+            return moved && moved->x == startX + 60 && moved->y == startY + 42;
+        },
+        3000))
+        << "window at " << (moved ? moved->x : -1) << "," << (moved ? moved->y : -1) << ", from " << startX << ","
+        << startY;
+
     ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0));
     EXPECT_EQ(piano.output(), "");
     // The first run chose the built-in synthesiser and saved that.

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -272,6 +273,26 @@ TEST(SdlWindows, FocusMovesBetweenOurWindowsButNeverToAPopUp)
     display->openForeignWindow(600, 600, 100, 100);
     EXPECT_TRUE(pumpUntil([] { return !plat::appIsActive(); }));
     EXPECT_TRUE(main.saw("deactivate"));
+}
+
+TEST(SdlWindows, MinimisingDeactivatesTheApplicationAndRestoringShowsThePictureAgain)
+{
+    ProbeForm f(plat::FormKind::Main, 90, 70, 250, 250);
+    f.fill = 0x00FF00;
+    showFocused(f);
+    std::optional<WindowInfo> w = display->waitForWindow(getpid(), 90, 70, 1000);
+    ASSERT_TRUE(w.has_value());
+    f.seen.clear();
+    plat::appMinimize();
+    EXPECT_TRUE(pumpUntil([] { return !plat::appIsActive(); }));
+    EXPECT_TRUE(f.saw("deactivate"));
+    EXPECT_TRUE(display->windowGone(getpid(), 90, 70)) << "the window should be iconified";
+    EXPECT_TRUE(f.visible()) << "a minimised form is still a shown form";
+
+    display->activate(w->id);
+    EXPECT_TRUE(pumpUntil([&] { return f.active(); }));
+    pumpFor(200);
+    EXPECT_EQ(display->grab(f.left(), f.top(), 90, 70).at(45, 35), 0x00FF00u);
 }
 
 TEST(SdlWindows, AltF4ThroughTheWindowManagerAsksTheFormToClose)

@@ -236,6 +236,21 @@ void XSession::sync()
         XSync(dpy_, False);
 }
 
+void XSession::activate(unsigned long window)
+{
+    if (!dpy_)
+        return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2; // from a pager or taskbar
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(dpy_);
+}
+
 unsigned long XSession::openForeignWindow(int x, int y, int width, int height)
 {
     if (!dpy_)

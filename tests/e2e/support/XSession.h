@@ -56,6 +56,8 @@ public:
     void click(int x, int y, int number = 1);
     // Lets the server and our connection catch up.
     void sync();
+    // Asks the window manager to activate a window, as a taskbar does.
+    void activate(unsigned long window);
     // A plain window of another client, mapped and given the focus.
     unsigned long openForeignWindow(int x, int y, int width, int height);
 
