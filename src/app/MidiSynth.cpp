@@ -94,11 +94,33 @@ void MidiSynth::poll()
     // Inactive: nothing can be played, so slow the loop down and let go of
     // every key whose release would never reach us.
     plat::Sleep(20);
-    for (int32_t v = 0; v < 256; ++v)
-        if (keysDown[v])
-            keyUp(v);
+    releaseComputerKeys();
     if (mouseHold)
         endHold();
+}
+
+uint32_t MidiSynth::waitLimit() const
+{
+    bool holding = mouseHold;
+    for (bool k : keysDown)
+        holding = holding || k;
+    // The inactive turn lets go of them; it must not wait for input that
+    // may never come.
+    if (holding && !plat::appIsActive())
+        return 0;
+    const uint32_t now = plat::timeGetTime();
+    uint32_t limit = plat::noWaitLimit;
+    for (const Instrument& i : instruments) {
+        int32_t due = 0;
+        if (!i.nextDueTime(due))
+            continue;
+        const int32_t ahead = static_cast<int32_t>(static_cast<uint32_t>(due) - now);
+        if (ahead <= 0)
+            return 0;
+        if (static_cast<uint32_t>(ahead) < limit)
+            limit = static_cast<uint32_t>(ahead);
+    }
+    return limit;
 }
 
 uint32_t MidiSynth::waitPolling(uint32_t ms)
@@ -214,6 +236,13 @@ void MidiSynth::endHold()
 }
 
 // ============================================================== computer keyboard
+
+void MidiSynth::releaseComputerKeys()
+{
+    for (int32_t v = 0; v < 256; ++v)
+        if (keysDown[v])
+            keyUp(v);
+}
 
 void MidiSynth::keyDown(int32_t key)
 {

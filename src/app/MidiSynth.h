@@ -43,6 +43,11 @@ class MidiSynth {
 
     // --- engine ---
     void poll();
+    // How long the main loop may wait for input before poll has work of its
+    // own: a note due to start or end, or held input to let go of while the
+    // application is inactive. plat::noWaitLimit when only input can make
+    // work.
+    uint32_t waitLimit() const;
     bool quitRequested() const { return quitRequest; }
     // The single path by which keys sound or stop; index -1 does nothing.
     void pianoKey(int32_t index, bool release, bool retrigger);
@@ -55,6 +60,8 @@ class MidiSynth {
     void transposeBy(int32_t delta);
     void selectorChose(const void* target, int32_t index);
     void endHold();
+    // Lets go of every computer key held, as its key-up would.
+    void releaseComputerKeys();
 
     // --- computer keyboard (virtual-key codes 0-255) ---
     void keyDown(int32_t key);

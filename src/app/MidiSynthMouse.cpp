@@ -97,7 +97,11 @@ void MidiSynth::mouseDown(int32_t x, int32_t y, int32_t button)
             retrigger = true;
         pianoKey(mouseKey, false, retrigger);
     }
-    if (button == 2)
+    // Only a real right press takes the hold. A press issued again after a
+    // menu carries the button that opened the menu, which may have been
+    // let go of meanwhile: its hold would keep the next mouse note sounding
+    // after every button is up.
+    if (button == 2 && !reissued)
         mouseHold = true;
 
     for (int32_t i = 0; i <= labelRects.top; ++i) {
@@ -196,6 +200,11 @@ void MidiSynth::mainMenuAction(int32_t item)
         break;
     case itemHotKeys:
         if (Fdialog != nullptr) {
+            // The dialog takes the keyboard, and the main window ignores
+            // the mouse while it is up: no release of what is held now
+            // would reach the engine, so let go of it here.
+            releaseComputerKeys();
+            endHold();
             showHotKeys();
             // A pedal let go while the dialog was up shows now.
             controls_.drawAll();
@@ -205,8 +214,13 @@ void MidiSynth::mainMenuAction(int32_t item)
         openHelpPage();
         break;
     case itemAbout:
-        if (FfreeAppsSplashScreen != nullptr)
+        if (FfreeAppsSplashScreen != nullptr) {
+            // The about window takes the keyboard until it closes: key-ups
+            // go to it, so the held keys are let go of now. The main window
+            // still gets the mouse.
+            releaseComputerKeys();
             FfreeAppsSplashScreen->showSplash(true);
+        }
         break;
     case itemMoreApps:
         openWebPage();
@@ -302,7 +316,14 @@ void MidiSynth::mouseUp(int32_t x, int32_t y, int32_t button, bool leftHeld)
         pianoKey(mouseKey, true, false);
         mouseKey = -1;
     }
-    if (button == 2 && !leftHeld)
-        endHold();
+    if (button == 2) {
+        if (!leftHeld)
+            endHold();
+        else
+            // The hold ends with its button; the note stays under the left
+            // button, whose release now ends it. A hold kept past both
+            // releases would sound until the mouse happened to move.
+            mouseHold = false;
+    }
     controls_.mouseUp();
 }

@@ -12,6 +12,8 @@ TFmain* Fmain = nullptr;
 
 namespace {
 
+constexpr uint32_t minimiseRetryMs = 3;
+
 int32_t buttonCode(plat::MouseButton button)
 {
     switch (button) {
@@ -147,7 +149,7 @@ void TFmain::loopTurn()
 {
     synth_.poll();
     plat::processMessages();
-    plat::waitForInput(3);
+    plat::waitForInput(waitLimit());
     if (synth_.minimiseRequest) {
         // The request stays until the application has really gone inactive.
         if (plat::appIsActive())
@@ -155,6 +157,17 @@ void TFmain::loopTurn()
         else
             synth_.minimiseRequest = false;
     }
+}
+
+uint32_t TFmain::waitLimit() const
+{
+    if (loopShouldEnd())
+        return 0;
+    // The request is asked of the platform again on the next turn until the
+    // application has gone inactive, which need not come as input.
+    if (synth_.minimiseRequest)
+        return minimiseRetryMs;
+    return synth_.waitLimit();
 }
 
 bool TFmain::loopShouldEnd() const

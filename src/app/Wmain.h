@@ -2,7 +2,9 @@
 // The main window, TFmain: a borderless window that shows the engine's
 // picture and hands every key and mouse event to the engine. Its one-shot
 // timer runs the program's main loop: splash, layout, then poll / messages /
-// a short wait until the window is asked to close or the engine asks to quit.
+// a wait for input until the window is asked to close or the engine asks to
+// quit. The wait lasts until input arrives or the engine's next note falls
+// due, so an idle program does not wake up on its own.
 #include "gfx/Canvas.h"
 #include "platform/Form.h"
 #include "platform/Types.h"
@@ -34,9 +36,14 @@ class TFmain : public plat::Form {
     void timerTimer() override;
 
     // The steps of the main loop, callable on their own.
-    void startUp();  // splash, layout, first paint, 1 ms timer resolution
-    void loopTurn(); // poll, messages, wait 3 ms, minimise request
+    void startUp(); // splash, layout, first paint, 1 ms timer resolution
+    // poll, messages, wait for input (no longer than the engine's next due
+    // note), minimise request
+    void loopTurn();
     bool loopShouldEnd() const;
+    // What the turn's wait may last: nothing once the loop is to end, a
+    // short retry while a minimise is pending, else the engine's limit.
+    uint32_t waitLimit() const;
 
   private:
     // While the dialog window is up, the main window takes no input.

@@ -162,6 +162,24 @@ void Instrument::poll()
     }
 }
 
+bool Instrument::nextDueTime(int32_t& due) const
+{
+    bool found = false;
+    for (const Note& note : notes) {
+        int32_t at = 0;
+        if (!note.started)
+            at = note.startTime;
+        else if (note.endTime != -1)
+            at = note.endTime;
+        else
+            continue;
+        if (!found || !isDue(due, at))
+            due = at;
+        found = true;
+    }
+    return found;
+}
+
 void Instrument::setProgram(int32_t program_)
 {
     program = program_;

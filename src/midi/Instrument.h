@@ -51,6 +51,9 @@ public:
     void releaseKey(int32_t key);
     void silenceAll();
     void poll();
+    // The earliest time at which poll has a note to start or end. False when
+    // every note is held with no end: then only a key release makes work.
+    bool nextDueTime(int32_t& due) const;
     void setProgram(int32_t program_);
     void sendVolume(double scale);
     void exchange() override;

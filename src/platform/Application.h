@@ -6,7 +6,8 @@
 //   processMessages            hand every queued event to its form's handlers,
 //                              then present the dirty parts of every window
 //   waitForInput               sleep for at most ms, ending early when input
-//                              arrives (true then)
+//                              arrives (true then); noWaitLimit waits for
+//                              input alone (see below)
 //   appIsActive                some window of ours has the keyboard focus
 //   appMinimize                minimise the application
 //   screen size, pointer position on the screen, process priority
@@ -22,6 +23,12 @@ void appSetTitle(const AnsiString& title);
 const AnsiString& appTitle();
 
 void processMessages();
+// The limit of a wait that only input ends. With it a backend blocks until
+// an event is queued or one of its own form timers falls due; where its
+// active state changes without an event (a focus debounce), the moment that
+// change falls due ends the wait too. An idle program then wakes no more
+// than the platform makes it.
+constexpr uint32_t noWaitLimit = 0xFFFFFFFF;
 bool waitForInput(uint32_t ms);
 bool appIsActive();
 void appMinimize();

@@ -93,12 +93,13 @@ TEST_F(AppTest, MinimiseBarMinimisesAndTheRequestClearsOnceInactive)
     EXPECT_FALSE(requestThen);
 }
 
-TEST_F(AppTest, InactiveApplicationReleasesHeldKeysAndSlowsTheLoop)
+TEST_F(AppTest, InactiveApplicationReleasesHeldKeysThenWaitsForInput)
 {
     start();
     program->createForms();
     headless::postKeyDown(running, 'R');
     headless::postApplicationActive(running + 100, false);
+    headless::postMouseMove(running + 400, Fmain, 10, 10);
     std::vector<uint32_t> pumps;
     headless::setPumpHook([&] { pumps.push_back(headless::now()); });
     headless::postCall(running + 1000, [&] { program->synth.quitRequest = true; });
@@ -106,15 +107,13 @@ TEST_F(AppTest, InactiveApplicationReleasesHeldKeysAndSlowsTheLoop)
     const int64_t off = timeOf(noteOff(60));
     EXPECT_GE(off, int64_t(running + 100));
     EXPECT_LE(off, int64_t(running + 130));
-    // Each turn while inactive: the engine's 20 ms pause and the 3 ms wait.
-    int32_t inactiveTurns = 0;
-    for (size_t i = 1; i < pumps.size(); ++i) {
-        if (pumps[i - 1] >= running + 200 && pumps[i] <= running + 900) {
-            EXPECT_GE(pumps[i] - pumps[i - 1], 23u);
-            ++inactiveTurns;
-        }
-    }
-    EXPECT_GT(inactiveTurns, 0);
+    // With nothing left to let go of, the inactive loop turns only for input,
+    // and each such turn still begins with the engine's 20 ms pause.
+    std::vector<uint32_t> idle;
+    for (uint32_t t : pumps)
+        if (t >= running + 200 && t < running + 1000)
+            idle.push_back(t - running);
+    EXPECT_EQ(idle, std::vector<uint32_t>{420});
     headless::setPumpHook(nullptr);
 }
 

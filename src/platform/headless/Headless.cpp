@@ -460,11 +460,42 @@ void plat::processMessages()
     }
 }
 
+namespace {
+
+// How far the clock moves for a wait that only input or a timer ends.
+uint32_t untilInputOrTimer()
+{
+    const State& s = st();
+    bool found = false;
+    uint32_t ahead = 0;
+    auto consider = [&](uint32_t at) {
+        const int32_t d = static_cast<int32_t>(at - s.clock);
+        const uint32_t a = d > 0 ? static_cast<uint32_t>(d) : 0;
+        if (!found || a < ahead)
+            ahead = a;
+        found = true;
+    };
+    if (!s.events.empty())
+        consider(s.events.front().at);
+    for (const plat::Form* f : s.forms) {
+        const plat::Form::Impl* im = f->impl();
+        if (im->visible && im->timerInterval)
+            consider(im->timerDue);
+    }
+    return found ? ahead : headless::idleWaitMs;
+}
+
+} // namespace
+
 bool plat::waitForInput(uint32_t ms)
 {
     State& s = st();
     if (eventDue())
         return true;
+    if (ms == noWaitLimit) {
+        s.clock += untilInputOrTimer();
+        return eventDue();
+    }
     uint32_t until = s.clock + ms;
     if (!s.events.empty() && static_cast<int32_t>(until - s.events.front().at) > 0)
         until = s.events.front().at;

@@ -17,6 +17,12 @@ namespace headless {
 void reset();
 
 // --- clock: only Sleep, waitForInput and these move it ---
+// A wait without limit (plat::noWaitLimit) that finds nothing due moves the
+// clock to the next queued event or to the next timer of a visible form,
+// whichever comes first, as a real backend would sleep until then. With
+// neither it moves on by idleWaitMs, so a loop that waits for nothing still
+// sees time pass instead of hanging the test.
+constexpr uint32_t idleWaitMs = 1000;
 uint32_t now();
 void setNow(uint32_t ms);
 void advance(uint32_t ms);
