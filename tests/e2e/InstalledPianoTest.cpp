@@ -105,14 +105,15 @@ TEST(InstalledPiano, FindsItsFilesAndKeepsItsOptionsInTheUserFolder)
 
     // "Help..." is the main menu's fourth item.
     piano.clickAt(pianoLabelX, labelY);
-    sleepMs(300);
-    piano.clickAt(15 + 30, 39 + 3 * menuRow + 11);
+    std::optional<WindowInfo> menu = piano.waitForPopup(3000);
+    ASSERT_TRUE(menu.has_value()) << "the Piano menu did not open";
+    piano.x.click(menu->x + 30, menu->y + 3 * menuRow + 11);
     std::string opened;
     waitUntil([&] { return !(opened = readFile(home + "/opened.txt")).empty(); }, 5000);
     EXPECT_EQ(opened, data + "/Help/" + helpName + "\n");
 
     piano.x.tap(XK_F1);
-    ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0));
+    ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0)) << piano.output();
     EXPECT_EQ(piano.output(), "");
     EXPECT_FALSE(fileExists(prefix + "/bin/options.cfg"));
     std::string options = readFile(home + "/.config/kelvara/options.cfg");

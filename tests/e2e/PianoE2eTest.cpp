@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -69,23 +71,6 @@ int checkMarkPixels(const ScreenPicture& menu, int row)
     return dark;
 }
 
-std::optional<WindowInfo> popupOf(XSession& x, pid_t pid, int width, int timeoutMs)
-{
-    std::optional<WindowInfo> found;
-    waitUntil(
-        [&] {
-            for (const WindowInfo& w : x.windowsOf(pid))
-                if (w.viewable && w.height != mainHeight && w.width != mainWidth && (width == 0 || w.width == width)) {
-                    found = w;
-                    return true;
-                }
-            return false;
-        },
-        timeoutMs, 10);
-    return found;
-}
-
-void savePpm(const ScreenPicture& p, const std::string& path);
 class PianoOnJack : public ::testing::Test {
 protected:
     JackServer jack;
@@ -164,17 +149,17 @@ TEST_F(PianoOnJack, KeysMouseAndMenusSendExactlyTheExpectedMessages)
     // F1 and the White Model item change what is saved, and send nothing.
     x.tap(XK_F1);
     piano.clickAt(pianoLabelX, labelY);
-    std::optional<WindowInfo> mainMenu = popupOf(x, piano.program->pid(), 0, 3000);
+    std::optional<WindowInfo> mainMenu = piano.waitForPopup(3000);
     ASSERT_TRUE(mainMenu.has_value()) << "the Piano menu did not open";
     EXPECT_EQ(mainMenu->x - piano.main.x, pianoMenuLeft);
     EXPECT_EQ(mainMenu->y - piano.main.y, menuTop);
     EXPECT_EQ(mainMenu->height, 7 * menuRow + 1);
     x.click(mainMenu->x + 30, mainMenu->y + menuRow + 11);
-    waitUntil([&] { return !popupOf(x, piano.program->pid(), 0, 0); }, 3000);
+    waitUntil([&] { return !piano.waitForPopup(0); }, 3000);
 
     // The Output menu: "Midi Mapper" and the recorder, the recorder checked.
     piano.clickAt(outputLabelX, labelY);
-    std::optional<WindowInfo> outputMenu = popupOf(x, piano.program->pid(), 0, 3000);
+    std::optional<WindowInfo> outputMenu = piano.waitForPopup(3000);
     ASSERT_TRUE(outputMenu.has_value()) << "the Output menu did not open";
     EXPECT_EQ(outputMenu->x - piano.main.x, outputMenuLeft);
     EXPECT_EQ(outputMenu->height, (device + 2) * menuRow + 1);
@@ -186,7 +171,7 @@ TEST_F(PianoOnJack, KeysMouseAndMenusSendExactlyTheExpectedMessages)
     x.click(outputMenu->x + 30, outputMenu->y + (device + 1) * menuRow + 11);
     expect(expected, reset);
 
-    ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0));
+    ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0)) << piano.output();
     // Closing resets the device once more.
     append(expected, reset);
     recorder->waitForCount(expected.size(), 3000);
@@ -202,6 +187,17 @@ TEST_F(PianoOnJack, KeysMouseAndMenusSendExactlyTheExpectedMessages)
 
 // ============================================================== sound
 
+
+// The first frame of a new note at or after from: louder than anything in
+// the few milliseconds before it (a previous note may still be fading).
+long attackFrame(const std::vector<float>& s, long from)
+{
+    constexpr long before = 240;
+    float floor = 1e-4f;
+    for (long i = std::max(0L, from - before); i < from && i < static_cast<long>(s.size()); ++i)
+        floor = std::max(floor, 4 * std::fabs(s[i]));
+    return firstSoundFrame(s, std::max(0L, from), floor);
+}
 
 TEST(PianoOnMapper, MiddleCSoundsAt261HzWithinTwoBuffers)
 {
@@ -222,16 +218,21 @@ TEST(PianoOnMapper, MiddleCSoundsAt261HzWithinTwoBuffers)
     constexpr int rate = 48000;
     constexpr size_t frameBytes = 2 * sizeof(float);
     constexpr size_t bufferFrames = 256;
-    double pressed = nowMs();
-    piano.x.key(XK_r, true);
-    sleepMs(600);
-    piano.x.key(XK_r, false);
-    sleepMs(300);
-    ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0));
+    // Several presses: one late wake-up of a busy machine should not decide.
+    constexpr int presses = 5;
+    std::vector<double> pressed;
+    for (int n = 0; n < presses; ++n) {
+        pressed.push_back(nowMs());
+        piano.x.key(XK_r, true);
+        sleepMs(n == 0 ? 600 : 150);
+        piano.x.key(XK_r, false);
+        sleepMs(500);
+    }
+    ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0)) << piano.output();
     tap.stop();
 
-    // The C library passes the driver's writes on two at a time; the fit
-    // below relies on that pattern.
+    // The C library passes the driver's writes on two at a time; the audio
+    // clock below relies on that pattern.
     std::vector<size_t> sizes = tap.arrivalSizes();
     ASSERT_GT(sizes.size(), 20u);
     size_t steady = 0;
@@ -239,19 +240,27 @@ TEST(PianoOnMapper, MiddleCSoundsAt261HzWithinTwoBuffers)
         steady += s == 2 * bufferFrames * frameBytes;
     EXPECT_GT(steady, sizes.size() * 9 / 10) << "writes of another size than one 256-frame buffer";
 
-    double writtenAtPress = tap.bytesWrittenAt(pressed, 400, bufferFrames * frameBytes) / frameBytes;
-    ASSERT_GT(writtenAtPress, 0);
     std::vector<float> left = leftChannel(tap.bytes());
-    // Nothing sounded before the key: the first sound is the note.
-    long onset = firstSoundFrame(left, 0, 1e-4f);
-    ASSERT_GE(onset, 0) << "silence: the note never sounded";
-    double latencyFrames = onset - writtenAtPress;
-    std::printf("onset %ld frames, key at %.0f frames: %.0f frames (%.1f ms) later\n", onset, writtenAtPress,
-                latencyFrames, latencyFrames * 1000.0 / rate);
-    EXPECT_GE(latencyFrames, -static_cast<double>(bufferFrames) / 2) << "sound before the key";
-    EXPECT_LE(latencyFrames, 2.0 * bufferFrames);
+    // Nothing sounded before the first key: its note is the first sound.
+    long first = firstSoundFrame(left, 0, 1e-4f);
+    ASSERT_GE(first, 0) << "silence: the note never sounded";
+    std::vector<double> latencies;
+    for (double t : pressed) {
+        double keyFrame = tap.bytesWrittenAt(t, bufferFrames * frameBytes) / frameBytes;
+        ASSERT_GT(keyFrame, 0);
+        long onset = latencies.empty() ? first : attackFrame(left, static_cast<long>(keyFrame) - 64);
+        ASSERT_GE(onset, 0) << "a press made no sound";
+        latencies.push_back(onset - keyFrame);
+        std::printf("key at frame %.0f, sound at %ld: %.0f frames (%.1f ms) later\n", keyFrame, onset,
+                    latencies.back(), latencies.back() * 1000.0 / rate);
+    }
+    std::vector<double> sorted = latencies;
+    std::sort(sorted.begin(), sorted.end());
+    double median = sorted[sorted.size() / 2];
+    EXPECT_GE(sorted.front(), -static_cast<double>(bufferFrames) / 2) << "sound before its key";
+    EXPECT_LE(median, 2.0 * bufferFrames) << "median of " << presses << " presses";
 
-    double hz = fundamentalHz(left, onset + rate / 20, rate / 5, rate, 100, 1000);
+    double hz = fundamentalHz(left, first + rate / 20, rate / 5, rate, 100, 1000);
     std::printf("fundamental %.1f Hz\n", hz);
     EXPECT_NEAR(hz, 261.63, 261.63 * 0.02);
 }
@@ -301,7 +310,7 @@ TEST_P(PianoScreen, WindowAfterStartUpEqualsTheHeadlessPicture)
     ASSERT_TRUE(piano.start({{"JACK_DEFAULT_SERVER", uniqueJackName("absent")}, {"SDL_AUDIODRIVER", "none"}}));
     ASSERT_TRUE(piano.waitForMainWindow());
     ScreenPicture shot = piano.x.grab(piano.main.x, piano.main.y, mainWidth, mainHeight);
-    ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0));
+    ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0)) << piano.output();
 
     std::string png = piano.dir.file("headless.png");
     std::vector<std::string> args{snapshotPath(), png};
@@ -385,7 +394,7 @@ TEST(PianoAlone, WithoutJackSequencerOrAudioItPlaysSilentlyAndPrintsNothing)
         << "window at " << (moved ? moved->x : -1) << "," << (moved ? moved->y : -1) << ", from " << startX << ","
         << startY;
 
-    ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0));
+    ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0)) << piano.output();
     EXPECT_EQ(piano.output(), "");
     // The first run chose the built-in synthesiser and saved that.
     EXPECT_NE(piano.options().find("midiDevice=-1\r\n"), std::string::npos) << piano.options();

@@ -90,6 +90,22 @@ bool PianoSession::waitForMainWindow(int timeoutMs)
     return still >= 10 && focused;
 }
 
+std::optional<WindowInfo> PianoSession::waitForPopup(int timeoutMs)
+{
+    std::optional<WindowInfo> found;
+    waitUntil(
+        [&] {
+            for (const WindowInfo& w : x.windowsOf(program->pid()))
+                if (w.viewable && w.width != mainWidth && w.height != mainHeight) {
+                    found = w;
+                    return true;
+                }
+            return false;
+        },
+        timeoutMs, 10);
+    return found;
+}
+
 void PianoSession::clickAt(int cx, int cy, int button) { x.click(main.x + cx, main.y + cy, button); }
 void PianoSession::moveAt(int cx, int cy) { x.moveTo(main.x + cx, main.y + cy); }
 

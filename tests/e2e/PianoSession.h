@@ -29,6 +29,8 @@ public:
                std::optional<uid_t> uid = std::nullopt);
     // The main window at its full size, and the splash gone.
     bool waitForMainWindow(int timeoutMs = 15000);
+    // A pop-up of the program (menu or grid) on the screen.
+    std::optional<WindowInfo> waitForPopup(int timeoutMs);
     void clickAt(int clientX, int clientY, int button = 1);
     void moveAt(int clientX, int clientY);
     // Esc, then the exit code within a few seconds.

@@ -76,6 +76,9 @@ bool plat::appInitialize()
     sdldesk::quietLibraries();
     if (!hasDisplay())
         return false;
+    // Before SDL starts: it keeps the handler it finds and hands errors on
+    // to it, also while it shuts down.
+    sdldesk::tolerateDisplayErrors();
     {
         std::lock_guard<std::mutex> lock(sdldesk::sdlInitLock());
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)

@@ -2,13 +2,15 @@
 // from a small table of sources tried in turn: the ALSA sequencer's ports that
 // take output, then the MIDI inputs of a running JACK server. A source that
 // is missing is skipped without a word; no JACK server is ever started.
-// Device -1, "Midi Mapper", is the built-in synthesiser. RtMidi lists both
-// kinds of port and sends to ALSA ones; JACK ports get an output of our own.
+// Device -1, "Midi Mapper", is the built-in synthesiser. RtMidi lists and
+// drives the ALSA ports; JACK is asked directly (see JackPortLister and
+// JackMidiOutput for why).
 //
 // Each open handle remembers which notes it has left sounding, so a reset can
 // end exactly those and lift the pedal on every channel, whatever the device.
 #include "BuiltInSynth.h"
 #include "JackMidiOutput.h"
+#include "JackPortLister.h"
 #include "LibraryNoise.h"
 
 #include "platform/MidiDevices.h"
@@ -40,35 +42,23 @@ constexpr size_t longestName = 31;
 
 // ============================================================== sources
 
-// Without the sequencer device the ALSA backend throws after printing; asking
-// the file system first keeps it quiet.
-bool alsaSequencerPresent() { return access("/dev/snd/seq", R_OK | W_OK) == 0; }
-// The JACK backend never starts a server; a missing one simply lists nothing.
-bool alwaysTry() { return true; }
-
-struct MidiSource {
-    RtMidi::Api api;
-    bool (*present)();
-};
-
-constexpr MidiSource midiSources[] = {
-    {RtMidi::LINUX_ALSA, alsaSequencerPresent},
-    {RtMidi::UNIX_JACK, alwaysTry},
-};
-
 void ignoreError(RtMidiError::Type, const std::string&, void*) {}
 
-// A fresh client of the given backend, or null. Construction is the one step
+// A fresh ALSA client of RtMidi's, or null. Construction is the one step
 // where RtMidi writes to the error stream before a handler can be set.
-std::unique_ptr<RtMidiOut> connect(RtMidi::Api api)
+std::unique_ptr<RtMidiOut> connectAlsa()
 {
+    // Without the sequencer device RtMidi throws after printing; asking the
+    // file system first keeps it quiet.
+    if (access("/dev/snd/seq", R_OK | W_OK) != 0)
+        return nullptr;
     std::unique_ptr<RtMidiOut> out;
     int token = sdldesk::muteStderr();
     try {
-        out = std::make_unique<RtMidiOut>(api, clientName);
+        out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, clientName);
         out->setErrorCallback(ignoreError, nullptr);
         // RtMidi falls back to another backend when one is not built in.
-        if (out->getCurrentApi() != api)
+        if (out->getCurrentApi() != RtMidi::LINUX_ALSA)
             out.reset();
     } catch (...) {
         out.reset();
@@ -119,13 +109,15 @@ AnsiString latin1(const std::string& utf8)
 
 bool isDigits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
 
+enum class DeviceKind { Alsa, Jack };
+
 // ALSA ports come as "client:port 128:0"; the port's own name is what a user
 // recognises (and fits the 31 characters). JACK ports stay "client:port",
 // since their own names are often just "in".
-AnsiString shownName(RtMidi::Api api, const std::string& port)
+AnsiString shownName(DeviceKind kind, const std::string& port)
 {
     std::string name = port;
-    if (api == RtMidi::LINUX_ALSA) {
+    if (kind == DeviceKind::Alsa) {
         size_t space = name.rfind(' ');
         if (space != std::string::npos) {
             std::string address = name.substr(space + 1);
@@ -146,8 +138,8 @@ AnsiString shownName(RtMidi::Api api, const std::string& port)
 // ============================================================== device list
 
 struct DeviceEntry {
-    RtMidi::Api api;
-    std::string port; // RtMidi's full name, to find the port again
+    DeviceKind kind;
+    std::string port; // the full name, to find the port again
     AnsiString name;
 };
 
@@ -159,6 +151,7 @@ struct OpenDevice {
 };
 
 struct MidiState {
+    JackPortLister jackPorts;
     std::vector<DeviceEntry> devices;
     bool listed = false;
     std::map<plat::MidiHandle, std::unique_ptr<OpenDevice>> open;
@@ -173,33 +166,50 @@ MidiState& state()
     return *s;
 }
 
+void listAlsa(std::vector<DeviceEntry>& out)
+{
+    std::unique_ptr<RtMidiOut> alsa = connectAlsa();
+    if (!alsa)
+        return;
+    try {
+        unsigned int n = alsa->getPortCount();
+        for (unsigned int i = 0; i < n; ++i) {
+            std::string port = alsa->getPortName(i);
+            if (!port.empty())
+                out.push_back({DeviceKind::Alsa, port, shownName(DeviceKind::Alsa, port)});
+        }
+    } catch (...) {
+        // A source that fails half-way lists what it gave so far.
+    }
+}
+
+void listJack(std::vector<DeviceEntry>& out)
+{
+    for (const std::string& port : state().jackPorts.midiInputs())
+        out.push_back({DeviceKind::Jack, port, shownName(DeviceKind::Jack, port)});
+}
+
+// The sources of output devices, in the order their ports are listed; each
+// one that is missing adds nothing.
+struct MidiSource {
+    void (*list)(std::vector<DeviceEntry>& out);
+};
+
+constexpr MidiSource midiSources[] = {{listAlsa}, {listJack}};
+
 void listDevices()
 {
+    sdldesk::quietLibraries();
     MidiState& s = state();
     s.devices.clear();
-    for (const MidiSource& source : midiSources) {
-        if (!source.present())
-            continue;
-        std::unique_ptr<RtMidiOut> out = connect(source.api);
-        if (!out)
-            continue;
-        try {
-            unsigned int n = out->getPortCount();
-            for (unsigned int i = 0; i < n; ++i) {
-                std::string port = out->getPortName(i);
-                if (!port.empty())
-                    s.devices.push_back({source.api, port, shownName(source.api, port)});
-            }
-        } catch (...) {
-            // A source that fails half-way lists what it gave so far.
-        }
-    }
+    for (const MidiSource& source : midiSources)
+        source.list(s.devices);
     s.listed = true;
 }
 
 std::unique_ptr<RtMidiOut> openPort(const DeviceEntry& entry, uint32_t& result)
 {
-    std::unique_ptr<RtMidiOut> out = connect(entry.api);
+    std::unique_ptr<RtMidiOut> out = connectAlsa();
     if (!out) {
         result = resultNoDriver;
         return nullptr;
@@ -314,6 +324,7 @@ bool plat::midiOutDeviceName(int32_t id, AnsiString& name)
 uint32_t plat::midiOutOpen(MidiHandle& handle, int32_t id)
 {
     handle = 0;
+    sdldesk::quietLibraries();
     MidiState& s = state();
     auto device = std::make_unique<OpenDevice>();
     if (id == midiMapperId) {
@@ -328,7 +339,7 @@ uint32_t plat::midiOutOpen(MidiHandle& handle, int32_t id)
         if (id < 0 || id >= static_cast<int32_t>(s.devices.size()))
             return resultBadDevice;
         const DeviceEntry& entry = s.devices[id];
-        if (entry.api == RtMidi::UNIX_JACK) {
+        if (entry.kind == DeviceKind::Jack) {
             device->jack = std::make_unique<JackMidiOutput>();
             if (!device->jack->open(clientName, entry.port))
                 return resultBadDevice;

@@ -74,6 +74,9 @@ void applyCursor(plat::Form::Impl& im);
 void focusMainWindow();
 void requestFocus(plat::Form::Impl& im);
 
+// An X error about a window that is already gone ends nothing.
+void tolerateDisplayErrors();
+
 // The pointer's position on the screen as the display server has it now;
 // false where that cannot be asked (then the last mouse event is the answer).
 bool queryPointer(SDL_Window* anyWindow, TPoint& where);

@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -74,25 +75,16 @@ std::vector<size_t> DiskAudioTap::arrivalSizes()
     return sizes;
 }
 
-double DiskAudioTap::bytesWrittenAt(double tMs, double windowMs, size_t writeBytes)
+double DiskAudioTap::bytesWrittenAt(double tMs, size_t writeBytes)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    double st = 0, sb = 0, stt = 0, stb = 0;
-    int n = 0;
-    for (auto& [t, total] : arrivals_) {
-        if (t < tMs - windowMs || t > tMs)
-            continue;
-        double b = static_cast<double>(total + writeBytes);
-        double u = t - tMs; // centred, so the sums keep their precision
-        st += u;
-        sb += b;
-        stt += u * u;
-        stb += u * b;
-        ++n;
-    }
-    if (n < 2)
+    auto next = std::upper_bound(arrivals_.begin(), arrivals_.end(), tMs,
+                                 [](double t, const std::pair<double, size_t>& a) { return t < a.first; });
+    if (next == arrivals_.begin())
         return -1;
-    double slope = (n * stb - st * sb) / (n * stt - st * st);
-    // The fitted line at u = 0, that is at tMs.
-    return (sb - slope * st) / n;
+    auto last = next - 1;
+    double written = static_cast<double>(last->second + writeBytes);
+    if (next != arrivals_.end() && tMs >= (last->first + next->first) / 2)
+        written += static_cast<double>(writeBytes);
+    return written;
 }

@@ -20,11 +20,14 @@ public:
     void stop();
     std::string bytes();
     size_t byteCount();
-    // Bytes the program had written when the monotonic clock read tMs,
-    // fitted over the arrivals of the preceding windowMs. writeBytes is the
-    // size of one of its writes: the C library holds back one write while
-    // its buffer fills, so each arrival stands for that much more.
-    double bytesWrittenAt(double tMs, double windowMs, size_t writeBytes);
+    // Bytes the program had written when the monotonic clock read tMs;
+    // -1 before the first arrival. writeBytes is the size of one of its
+    // writes. The C library passes them on two at a time: an arrival comes
+    // with the write that overflows its buffer, which it keeps, so the
+    // program had written one write more than has arrived; the write between
+    // two arrivals is taken to fall half-way. Arrivals are never early, so
+    // the answer errs towards too little.
+    double bytesWrittenAt(double tMs, size_t writeBytes);
     // Sizes of the arrivals so far (to check the pattern the fit assumes).
     std::vector<size_t> arrivalSizes();
 

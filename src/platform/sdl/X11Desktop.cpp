@@ -1,7 +1,14 @@
-// The pointer's screen position straight from the X server. SDL's own global
-// position is only as fresh as its last button event, while dragging a window
-// and reissuing a press both need where the pointer is now. Kept apart from
+// What the backend asks of the X server itself, beside SDL. Kept apart from
 // the other files because the X headers define names like CursorShape.
+//
+// The pointer's screen position: SDL's own global position is only as fresh
+// as its last button event, while dragging a window and reissuing a press
+// both need where the pointer is now.
+//
+// Errors: SDL wakes its own event wait by sending an event to one of our
+// windows over a second connection; when that window is being destroyed the
+// server answers BadWindow, and Xlib's default handler would end the program
+// with a message. Such an error concerns a window that no longer matters.
 #include "SdlDesktop.h"
 
 #include <SDL_syswm.h>
@@ -9,6 +16,19 @@
 #if KELVARA_HAVE_X11
 #include <X11/Xlib.h>
 #endif
+
+#if KELVARA_HAVE_X11
+namespace {
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+} // namespace
+#endif
+
+void sdldesk::tolerateDisplayErrors()
+{
+#if KELVARA_HAVE_X11
+    XSetErrorHandler(ignoreXError);
+#endif
+}
 
 bool sdldesk::queryPointer(SDL_Window* anyWindow, TPoint& where)
 {
