@@ -400,4 +400,35 @@ TEST(PianoAlone, WithoutJackSequencerOrAudioItPlaysSilentlyAndPrintsNothing)
     EXPECT_NE(piano.options().find("midiDevice=-1\r\n"), std::string::npos) << piano.options();
 }
 
+TEST(PianoAlone, AltF4EndsTheProgramLikeEscAndSavesTheOptions)
+{
+    PianoSession piano;
+    ASSERT_TRUE(piano.ready());
+    ASSERT_TRUE(piano.start({{"JACK_DEFAULT_SERVER", uniqueJackName("absent")}, {"SDL_AUDIODRIVER", "none"}}));
+    ASSERT_TRUE(piano.waitForMainWindow());
+    piano.x.tap(XK_F1);
+    // The window manager takes Alt+F4 and asks the window to close.
+    piano.x.key(XK_Alt_L, true);
+    piano.x.tap(XK_F4);
+    piano.x.key(XK_Alt_L, false);
+    EXPECT_EQ(piano.program->waitExit(8000), std::optional<int>(0)) << piano.output();
+    EXPECT_EQ(piano.output(), "");
+    EXPECT_NE(piano.options().find("showKeyAssignment=true\r\n"), std::string::npos) << piano.options();
+}
+
+TEST(PianoAlone, WithoutADisplayItEndsAtOnceAndQuietly)
+{
+    PianoSession piano;
+    ASSERT_FALSE(piano.programFolder.empty());
+    ChildOptions o;
+    o.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    o.env["HOME"] = piano.home;
+    o.stdoutFile = piano.dir.file("stdout.txt");
+    o.stderrFile = piano.dir.file("stderr.txt");
+    ChildProcess program({piano.programFolder + "/kelvara-piano"}, o);
+    EXPECT_EQ(program.waitExit(5000), std::optional<int>(0));
+    EXPECT_EQ(piano.output(), "");
+    EXPECT_FALSE(fileExists(piano.programFolder + "/options.cfg")) << "nothing ran, so nothing is saved";
+}
+
 } // namespace
