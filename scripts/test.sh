@@ -13,14 +13,21 @@ jobs=$(nproc)
 
 stage() { printf '\n=== %s\n' "$*"; }
 
+# Compiler cache: the four builds below share most of their sources with the
+# last run's.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 stage "build and test"
-cmake -S "$top" -B "$top/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=ON >/dev/null
+cmake -S "$top" -B "$top/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=ON "${launcher[@]}" >/dev/null
 cmake --build "$top/build/test" -j "$jobs"
 ctest --test-dir "$top/build/test" -j "$jobs" --output-on-failure --timeout 300
 
 stage "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$top/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARA_WERROR=ON \
-  -DKELVARA_BACKEND=headless -DKELVARA_BENCH=OFF -DKELVARA_SANITIZE=address,undefined >/dev/null
+  -DKELVARA_BACKEND=headless -DKELVARA_BENCH=OFF -DKELVARA_SANITIZE=address,undefined "${launcher[@]}" >/dev/null
 cmake --build "$top/build/asan" -j "$jobs"
 ctest --test-dir "$top/build/asan" -j "$jobs" --output-on-failure --timeout 600 -LE e2e
 
@@ -28,14 +35,17 @@ if [ -d "$top/tests/fuzz" ]; then
   stage "fuzzing the file readers"
   cmake -S "$top" -B "$top/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKELVARA_BACKEND=headless \
-    -DKELVARA_TESTS=OFF -DKELVARA_BENCH=OFF -DKELVARA_FUZZ=ON >/dev/null
+    -DKELVARA_TESTS=OFF -DKELVARA_BENCH=OFF -DKELVARA_FUZZ=ON "${launcher[@]}" >/dev/null
   cmake --build "$top/build/fuzz" -j "$jobs"
   "$top/tests/fuzz/run.sh" "$top/build/fuzz"
 fi
 
 if [ -f "$top/cmake/mingw-w64.cmake" ] && [ -x "$top/tests/win32/run.sh" ]; then
   stage "Windows build under Wine"
-  "$top/tests/win32/run.sh" "$top/build/windows"
+  # The Linux build above already made the headless snapshot tool that the
+  # Windows picture is compared with.
+  KELVARA_SNAPSHOT="$top/build/test/kelvara-snapshot" \
+    "$top/tests/win32/run.sh" "$top/build/windows"
 fi
 
 stage "all tests passed"
