@@ -23,7 +23,7 @@ const std::string helpName = "Kelvara Virtual Piano Keyboard.html";
 
 // Counts the times a file is opened, by anyone.
 class OpenWatch {
-public:
+  public:
     explicit OpenWatch(const std::string& path)
     {
         fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -46,7 +46,7 @@ public:
         return count_;
     }
 
-private:
+  private:
     int fd_ = -1;
     int count_ = 0;
 };

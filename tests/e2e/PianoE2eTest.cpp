@@ -1,6 +1,12 @@
 // The real program on a desktop of the test's own: keys and mouse through
 // XTest, MIDI captured by a JACK client, sound by SDL's disk audio driver,
 // pixels read back from the display.
+//
+// Contents
+//   MIDI        keys, mouse and both menus against a JACK recorder
+//   sound       the built-in synthesiser's pitch and how soon it sounds
+//   pixels      the window after start-up against the headless picture
+//   no devices  running without JACK, sequencer, audio or display; Alt+F4
 #include "AudioAnalysis.h"
 #include "DiskAudioTap.h"
 #include "JackServer.h"
@@ -23,14 +29,17 @@ namespace {
 
 // Client-area geometry of the main window that the tests aim at.
 constexpr int keyboardX = 38, keyboardY = 141;
-constexpr int whitePitch = 21;          // white keys are 20 wide, one pixel apart
-constexpr int whiteKeyLowY = 110;       // below the black keys
+constexpr int whitePitch = 21;    // white keys are 20 wide, one pixel apart
+constexpr int whiteKeyLowY = 110; // below the black keys
 constexpr int pianoLabelX = 28, outputLabelX = 72, labelY = 29;
-constexpr int menuTop = 39;             // label top 18 + 21
+constexpr int menuTop = 39; // label top 18 + 21
 constexpr int pianoMenuLeft = 15, outputMenuLeft = 55;
 constexpr int menuRow = 20;
 
-int whiteKeyX(int whiteIndex) { return keyboardX + 1 + whitePitch * whiteIndex + 10; }
+int whiteKeyX(int whiteIndex)
+{
+    return keyboardX + 1 + whitePitch * whiteIndex + 10;
+}
 
 std::vector<std::string> pedalUpOnEveryChannel()
 {
@@ -43,7 +52,10 @@ std::vector<std::string> pedalUpOnEveryChannel()
     return out;
 }
 
-void append(std::vector<std::string>& to, const std::vector<std::string>& more) { to.insert(to.end(), more.begin(), more.end()); }
+void append(std::vector<std::string>& to, const std::vector<std::string>& more)
+{
+    to.insert(to.end(), more.begin(), more.end());
+}
 
 // The devices the program lists ahead of JACK's: the ALSA sequencer's ports.
 int alsaPortsAhead()
@@ -71,8 +83,10 @@ int checkMarkPixels(const ScreenPicture& menu, int row)
     return dark;
 }
 
+// ============================================================== MIDI
+
 class PianoOnJack : public ::testing::Test {
-protected:
+  protected:
     JackServer jack;
     PianoSession piano;
     std::unique_ptr<MidiRecorder> recorder;
@@ -90,7 +104,6 @@ protected:
     {
         append(expected, more);
         recorder->waitForCount(expected.size(), 3000);
-
     }
 };
 
@@ -187,7 +200,6 @@ TEST_F(PianoOnJack, KeysMouseAndMenusSendExactlyTheExpectedMessages)
 
 // ============================================================== sound
 
-
 // The first frame of a new note at or after from: louder than anything in
 // the few milliseconds before it (a previous note may still be fading).
 long attackFrame(const std::vector<float>& s, long from)
@@ -251,8 +263,8 @@ TEST(PianoOnMapper, MiddleCSoundsAt261HzWithinTwoBuffers)
         long onset = latencies.empty() ? first : attackFrame(left, static_cast<long>(keyFrame) - 64);
         ASSERT_GE(onset, 0) << "a press made no sound";
         latencies.push_back(onset - keyFrame);
-        std::printf("key at frame %.0f, sound at %ld: %.0f frames (%.1f ms) later\n", keyFrame, onset,
-                    latencies.back(), latencies.back() * 1000.0 / rate);
+        std::printf("key at frame %.0f, sound at %ld: %.0f frames (%.1f ms) later\n", keyFrame, onset, latencies.back(),
+                    latencies.back() * 1000.0 / rate);
     }
     std::vector<double> sorted = latencies;
     std::sort(sorted.begin(), sorted.end());
@@ -289,7 +301,6 @@ bool readPpm(const std::string& path, ScreenPicture& out)
     out.rgb.assign(data.begin() + static_cast<long>(start), data.begin() + static_cast<long>(start) + w * h * 3);
     return true;
 }
-
 
 void savePpm(const ScreenPicture& p, const std::string& path)
 {
@@ -347,13 +358,12 @@ TEST_P(PianoScreen, WindowAfterStartUpEqualsTheHeadlessPicture)
             savePpm(shot, std::string(out) + "/e2e-screen-" + scheme.name + ".ppm");
         }
     }
-    EXPECT_EQ(differing, 0) << "first difference at (" << firstX << ", " << firstY << "): screen "
-                            << std::hex << shot.at(std::max(firstX, 0), std::max(firstY, 0)) << ", headless "
+    EXPECT_EQ(differing, 0) << "first difference at (" << firstX << ", " << firstY << "): screen " << std::hex
+                            << shot.at(std::max(firstX, 0), std::max(firstY, 0)) << ", headless "
                             << headless.at(std::max(firstX, 0), std::max(firstY, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSchemes, PianoScreen,
-                         ::testing::Values(Scheme{"white", true}, Scheme{"dark", false}),
+INSTANTIATE_TEST_SUITE_P(BothSchemes, PianoScreen, ::testing::Values(Scheme{"white", true}, Scheme{"dark", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ============================================================== no devices

@@ -6,8 +6,14 @@
 
 namespace fs = std::filesystem;
 
-const char* programPath() { return KELVARA_PROGRAM_PATH; }
-const char* snapshotPath() { return KELVARA_SNAPSHOT_PATH; }
+const char* programPath()
+{
+    return KELVARA_PROGRAM_PATH;
+}
+const char* snapshotPath()
+{
+    return KELVARA_SNAPSHOT_PATH;
+}
 
 PianoSession::PianoSession()
 {
@@ -32,13 +38,16 @@ PianoSession::PianoSession()
 
 void PianoSession::writeOptions(int device, bool labels, bool white)
 {
-    std::string text = "<Kelvara Options>\r\nmidiDevice=" + std::to_string(device) + "\r\nshowKeyAssignment=" +
-                       (labels ? "true" : "false") + "\r\nwhiteModel=" + (white ? "true" : "false") +
-                       "\r\n</Kelvara Options>\r\n";
+    std::string text = "<Kelvara Options>\r\nmidiDevice=" + std::to_string(device) +
+                       "\r\nshowKeyAssignment=" + (labels ? "true" : "false") +
+                       "\r\nwhiteModel=" + (white ? "true" : "false") + "\r\n</Kelvara Options>\r\n";
     writeFile(programFolder + "/options.cfg", text);
 }
 
-std::string PianoSession::options() const { return readFile(programFolder + "/options.cfg"); }
+std::string PianoSession::options() const
+{
+    return readFile(programFolder + "/options.cfg");
+}
 
 bool PianoSession::start(const std::map<std::string, std::string>& env, const std::string& exe,
                          std::optional<uid_t> uid)
@@ -106,8 +115,14 @@ std::optional<WindowInfo> PianoSession::waitForPopup(int timeoutMs)
     return found;
 }
 
-void PianoSession::clickAt(int cx, int cy, int button) { x.click(main.x + cx, main.y + cy, button); }
-void PianoSession::moveAt(int cx, int cy) { x.moveTo(main.x + cx, main.y + cy); }
+void PianoSession::clickAt(int cx, int cy, int button)
+{
+    x.click(main.x + cx, main.y + cy, button);
+}
+void PianoSession::moveAt(int cx, int cy)
+{
+    x.moveTo(main.x + cx, main.y + cy);
+}
 
 std::optional<int> PianoSession::quitWithEsc()
 {
@@ -115,4 +130,7 @@ std::optional<int> PianoSession::quitWithEsc()
     return program->waitExit(8000);
 }
 
-std::string PianoSession::output() const { return readFile(dir.file("stdout.txt")) + readFile(dir.file("stderr.txt")); }
+std::string PianoSession::output() const
+{
+    return readFile(dir.file("stdout.txt")) + readFile(dir.file("stderr.txt"));
+}

@@ -17,7 +17,7 @@ constexpr int mainWidth = 980;
 constexpr int mainHeight = 290;
 
 class PianoSession {
-public:
+  public:
     PianoSession();
     bool ready() const { return x.ready() && !programFolder.empty(); }
 

@@ -23,7 +23,7 @@ namespace {
 
 // Everything written to the error stream while it lives.
 class CapturedStderr {
-public:
+  public:
     CapturedStderr()
     {
         std::fflush(stderr);
@@ -46,12 +46,15 @@ public:
         return out;
     }
 
-private:
+  private:
     int saved_ = -1;
     int fds_[2] = {-1, -1};
 };
 
-bool sequencerPresent() { return access("/dev/snd/seq", R_OK | W_OK) == 0; }
+bool sequencerPresent()
+{
+    return access("/dev/snd/seq", R_OK | W_OK) == 0;
+}
 
 std::vector<std::string> deviceNames()
 {
@@ -64,7 +67,10 @@ std::vector<std::string> deviceNames()
     return names;
 }
 
-uint32_t pack(uint32_t status, uint32_t data1, uint32_t data2) { return status | data1 << 8 | data2 << 16; }
+uint32_t pack(uint32_t status, uint32_t data1, uint32_t data2)
+{
+    return status | data1 << 8 | data2 << 16;
+}
 
 TEST(SdlMidi, JackInputsAreListedInTheirOrderAndGetExactlyWhatIsSent)
 {

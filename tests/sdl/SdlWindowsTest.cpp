@@ -29,7 +29,7 @@ XSession* display = nullptr;
 
 // One display for the whole test program, brought up before SDL is.
 class DesktopEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override
     {
         display = new XSession(true);
@@ -49,8 +49,7 @@ public:
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new DesktopEnvironment);
 
 struct ProbeForm : plat::Form {
-    explicit ProbeForm(plat::FormKind kind, int32_t width, int32_t height, int32_t left, int32_t top)
-        : plat::Form(kind)
+    explicit ProbeForm(plat::FormKind kind, int32_t width, int32_t height, int32_t left, int32_t top) : plat::Form(kind)
     {
         setClientSize(width, height);
         setPosition(left, top);
@@ -180,8 +179,8 @@ TEST(SdlWindows, KeysArriveByPhysicalKeyWhileLabelsFollowTheLayout)
         unsigned long keysym;
         const char* code;
     };
-    const Case cases[] = {{XK_z, "90"},     {XK_Shift_R, "16"}, {XK_Prior, "33"},  {XK_F6, "117"},
-                          {XK_Left, "37"},  {XK_comma, "188"},  {XK_apostrophe, "222"}, {XK_space, "32"}};
+    const Case cases[] = {{XK_z, "90"},    {XK_Shift_R, "16"}, {XK_Prior, "33"},       {XK_F6, "117"},
+                          {XK_Left, "37"}, {XK_comma, "188"},  {XK_apostrophe, "222"}, {XK_space, "32"}};
     for (const Case& c : cases) {
         f.seen.clear();
         display->tap(c.keysym);

@@ -118,8 +118,14 @@ void plat::appShutdown()
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void plat::appSetTitle(const AnsiString& title) { titleText() = title; }
-const AnsiString& plat::appTitle() { return titleText(); }
+void plat::appSetTitle(const AnsiString& title)
+{
+    titleText() = title;
+}
+const AnsiString& plat::appTitle()
+{
+    return titleText();
+}
 
 // ============================================================== events
 
@@ -228,8 +234,8 @@ void motionEvent(const SDL_MouseMotionEvent& e)
     // system's own coalesced moves; handlers that move a window take
     // milliseconds each and would fall behind the pointer.
     SDL_Event next;
-    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
-        next.type == SDL_MOUSEMOTION && next.motion.windowID == e.windowID && next.motion.state == e.state)
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_MOUSEMOTION &&
+        next.motion.windowID == e.windowID && next.motion.state == e.state)
         return;
     sdldesk::Desktop& d = desktop();
     d.buttons = buttonState(e.state);
@@ -240,7 +246,10 @@ void motionEvent(const SDL_MouseMotionEvent& e)
     f->FormMouseMove(keyState(SDL_GetModState()) | d.buttons, e.x, e.y);
 }
 
-void markAllDirty(Form::Impl& im) { im.dirty.push_back({0, 0, im.surface.width, im.surface.height}); }
+void markAllDirty(Form::Impl& im)
+{
+    im.dirty.push_back({0, 0, im.surface.width, im.surface.height});
+}
 
 void windowEvent(const SDL_WindowEvent& e)
 {

@@ -20,7 +20,7 @@ struct _fluid_hashtable_t;
 struct _fluid_synth_t;
 
 class BuiltInSynth {
-public:
+  public:
     BuiltInSynth();
     ~BuiltInSynth(); // waits for a load in progress
     BuiltInSynth(const BuiltInSynth&) = delete;
@@ -34,7 +34,7 @@ public:
     // Blocks until the load has ended either way (for tests and shutdown).
     void waitUntilLoaded();
 
-private:
+  private:
     void load();
     bool openAudio();
     void apply(uint32_t message);

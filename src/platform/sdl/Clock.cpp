@@ -12,13 +12,20 @@ uint32_t monotonicMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
+                                 static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
 } // namespace
 
-uint32_t plat::timeGetTime() { return monotonicMs(); }
-uint32_t plat::GetTickCount() { return monotonicMs(); }
+uint32_t plat::timeGetTime()
+{
+    return monotonicMs();
+}
+uint32_t plat::GetTickCount()
+{
+    return monotonicMs();
+}
 
 void plat::Sleep(uint32_t ms)
 {
@@ -27,5 +34,9 @@ void plat::Sleep(uint32_t ms)
     }
 }
 
-void plat::timeBeginPeriod(uint32_t) {}
-void plat::timeEndPeriod(uint32_t) {}
+void plat::timeBeginPeriod(uint32_t)
+{
+}
+void plat::timeEndPeriod(uint32_t)
+{
+}

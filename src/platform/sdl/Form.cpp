@@ -34,7 +34,10 @@ Uint32 windowFlags(plat::FormKind kind)
     return flags;
 }
 
-bool takesFocus(plat::FormKind kind) { return kind != plat::FormKind::Popup; }
+bool takesFocus(plat::FormKind kind)
+{
+    return kind != plat::FormKind::Popup;
+}
 
 void wrapPicture(Form::Impl& im)
 {
@@ -44,7 +47,10 @@ void wrapPicture(Form::Impl& im)
                                                     im.surface.pitch, SDL_PIXELFORMAT_BGR24);
 }
 
-void clearDirty(Form::Impl& im) { im.dirty.clear(); }
+void clearDirty(Form::Impl& im)
+{
+    im.dirty.clear();
+}
 
 } // namespace
 
@@ -215,10 +221,22 @@ void Form::setClientSize(int32_t width, int32_t height)
     impl_->geometryPending = true;
 }
 
-int32_t Form::clientWidth() const { return impl_->surface.width; }
-int32_t Form::clientHeight() const { return impl_->surface.height; }
-int32_t Form::left() const { return impl_->left; }
-int32_t Form::top() const { return impl_->top; }
+int32_t Form::clientWidth() const
+{
+    return impl_->surface.width;
+}
+int32_t Form::clientHeight() const
+{
+    return impl_->surface.height;
+}
+int32_t Form::left() const
+{
+    return impl_->left;
+}
+int32_t Form::top() const
+{
+    return impl_->top;
+}
 
 void Form::setPosition(int32_t left, int32_t top)
 {
@@ -271,7 +289,10 @@ void Form::close()
         hide();
 }
 
-bool Form::visible() const { return impl_->visible; }
+bool Form::visible() const
+{
+    return impl_->visible;
+}
 
 bool Form::active() const
 {
@@ -309,9 +330,15 @@ void Form::startTimer(uint32_t intervalMs)
     impl_->timerDue = plat::timeGetTime() + impl_->timerInterval;
 }
 
-void Form::stopTimer() { impl_->timerInterval = 0; }
+void Form::stopTimer()
+{
+    impl_->timerInterval = 0;
+}
 
-const PixelSurface* Form::surface() const { return &impl_->surface; }
+const PixelSurface* Form::surface() const
+{
+    return &impl_->surface;
+}
 
 void Form::markDirty(const TRect& r)
 {

@@ -46,7 +46,10 @@ bool JackMidiOutput::open(const char* clientName, const std::string& destination
     return true;
 }
 
-JackMidiOutput::~JackMidiOutput() { close(); }
+JackMidiOutput::~JackMidiOutput()
+{
+    close();
+}
 
 void JackMidiOutput::send(const uint8_t* bytes, size_t count)
 {
@@ -81,7 +84,10 @@ int JackMidiOutput::process(jack_nframes_t frames, void* self)
     return 0;
 }
 
-void JackMidiOutput::serverGone(void* self) { static_cast<JackMidiOutput*>(self)->serverAlive_ = false; }
+void JackMidiOutput::serverGone(void* self)
+{
+    static_cast<JackMidiOutput*>(self)->serverAlive_ = false;
+}
 
 void JackMidiOutput::close()
 {

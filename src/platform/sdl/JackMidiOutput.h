@@ -16,7 +16,7 @@
 #include <string>
 
 class JackMidiOutput {
-public:
+  public:
     JackMidiOutput() = default;
     ~JackMidiOutput(); // lets queued messages go out first, briefly
     JackMidiOutput(const JackMidiOutput&) = delete;
@@ -27,7 +27,7 @@ public:
     bool open(const char* clientName, const std::string& destination);
     void send(const uint8_t* bytes, size_t count);
 
-private:
+  private:
     static int process(jack_nframes_t frames, void* self);
     static void serverGone(void* self);
     void close();

@@ -17,7 +17,10 @@ JackPortLister::~JackPortLister()
         jack_client_close(client_);
 }
 
-void JackPortLister::serverGone(void* self) { static_cast<JackPortLister*>(self)->gone_ = true; }
+void JackPortLister::serverGone(void* self)
+{
+    static_cast<JackPortLister*>(self)->gone_ = true;
+}
 
 bool JackPortLister::connect()
 {

@@ -13,7 +13,7 @@
 #include <vector>
 
 class JackPortLister {
-public:
+  public:
     JackPortLister() = default;
     ~JackPortLister();
     JackPortLister(const JackPortLister&) = delete;
@@ -22,7 +22,7 @@ public:
     // Full port names ("client:port"); empty without a server.
     std::vector<std::string> midiInputs();
 
-private:
+  private:
     bool connect();
     static void serverGone(void* self);
 

@@ -14,10 +14,18 @@
 
 namespace {
 
-void sdlLogNothing(void*, int, SDL_LogPriority, const char*) {}
-void alsaNothing(const char*, int, const char*, int, const char*, ...) {}
-void jackNothing(const char*) {}
-void fluidNothing(int, const char*, void*) {}
+void sdlLogNothing(void*, int, SDL_LogPriority, const char*)
+{
+}
+void alsaNothing(const char*, int, const char*, int, const char*, ...)
+{
+}
+void jackNothing(const char*)
+{
+}
+void fluidNothing(int, const char*, void*)
+{
+}
 
 } // namespace
 

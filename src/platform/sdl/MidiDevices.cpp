@@ -42,7 +42,9 @@ constexpr size_t longestName = 31;
 
 // ============================================================== sources
 
-void ignoreError(RtMidiError::Type, const std::string&, void*) {}
+void ignoreError(RtMidiError::Type, const std::string&, void*)
+{
+}
 
 // A fresh ALSA client of RtMidi's, or null. Construction is the one step
 // where RtMidi writes to the error stream before a handler can be set.
@@ -107,7 +109,10 @@ AnsiString latin1(const std::string& utf8)
     return out;
 }
 
-bool isDigits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
+bool isDigits(const std::string& s)
+{
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
 
 enum class DeviceKind { Alsa, Jack };
 
@@ -144,7 +149,7 @@ struct DeviceEntry {
 };
 
 struct OpenDevice {
-    std::unique_ptr<RtMidiOut> out;      // an ALSA port
+    std::unique_ptr<RtMidiOut> out;       // an ALSA port
     std::unique_ptr<JackMidiOutput> jack; // a JACK port
     std::unique_ptr<BuiltInSynth> synth;  // or the mapper
     std::array<std::bitset<128>, 16> sounding;
@@ -279,7 +284,8 @@ void deliver(OpenDevice& d, uint32_t message)
     size_t length = messageLength(message & 0xFF);
     if (length == 0)
         return;
-    unsigned char bytes[3] = {static_cast<unsigned char>(message & 0xFF), static_cast<unsigned char>((message >> 8) & 0xFF),
+    unsigned char bytes[3] = {static_cast<unsigned char>(message & 0xFF),
+                              static_cast<unsigned char>((message >> 8) & 0xFF),
                               static_cast<unsigned char>((message >> 16) & 0xFF)};
     if (d.jack) {
         d.jack->send(bytes, length);

@@ -13,7 +13,7 @@ struct Box {
 // Five white keys and three black ones on a rounded dark plate.
 constexpr Box whiteKeys[] = {{4, 8, 8, 27}, {9, 8, 13, 27}, {14, 8, 18, 27}, {19, 8, 23, 27}, {24, 8, 28, 27}};
 constexpr Box blackKeys[] = {{7, 8, 10, 19}, {12, 8, 15, 19}, {22, 8, 25, 19}};
-constexpr Uint32 plateColour = 0xFF3A4656;  // ARGB
+constexpr Uint32 plateColour = 0xFF3A4656; // ARGB
 constexpr Uint32 whiteColour = 0xFFF4F4F4;
 constexpr Uint32 blackColour = 0xFF16181C;
 constexpr Uint32 accentColour = 0xFF9595D8;

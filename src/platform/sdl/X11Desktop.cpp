@@ -19,7 +19,10 @@
 
 #if KELVARA_HAVE_X11
 namespace {
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
 } // namespace
 #endif
 

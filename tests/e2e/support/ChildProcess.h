@@ -21,7 +21,7 @@ struct ChildOptions {
 };
 
 class ChildProcess {
-public:
+  public:
     ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -36,7 +36,7 @@ public:
     // SIGTERM, then SIGKILL after graceMs; always reaps.
     void stop(int graceMs = 2000);
 
-private:
+  private:
     pid_t pid_ = -1;
     std::optional<int> status_;
 };

@@ -20,7 +20,10 @@ DiskAudioTap::DiskAudioTap(const std::string& fifoPath)
         reader_ = std::thread([this] { run(); });
 }
 
-DiskAudioTap::~DiskAudioTap() { stop(); }
+DiskAudioTap::~DiskAudioTap()
+{
+    stop();
+}
 
 void DiskAudioTap::stop()
 {

@@ -10,7 +10,7 @@
 #include <vector>
 
 class DiskAudioTap {
-public:
+  public:
     explicit DiskAudioTap(const std::string& fifoPath);
     ~DiskAudioTap();
     DiskAudioTap(const DiskAudioTap&) = delete;
@@ -31,7 +31,7 @@ public:
     // Sizes of the arrivals so far (to check the pattern the fit assumes).
     std::vector<size_t> arrivalSizes();
 
-private:
+  private:
     void run();
 
     int fd_ = -1;

@@ -6,7 +6,9 @@
 #include <atomic>
 
 namespace {
-void jackQuiet(const char*) {}
+void jackQuiet(const char*)
+{
+}
 } // namespace
 
 std::string uniqueJackName(const char* purpose)
@@ -21,8 +23,8 @@ JackServer::JackServer() : name_(uniqueJackName("test"))
     jack_set_info_function(jackQuiet);
     // Periods of 1024 frames: without real-time scheduling on a busy
     // machine, short periods overrun, and an overrun cycle loses MIDI.
-    server_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-        "jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "1024"});
+    server_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "1024"});
     ready_ = waitUntil(
         [&] {
             jack_status_t status;
@@ -36,4 +38,7 @@ JackServer::JackServer() : name_(uniqueJackName("test"))
         10000, 50);
 }
 
-JackServer::~JackServer() { server_.reset(); }
+JackServer::~JackServer()
+{
+    server_.reset();
+}

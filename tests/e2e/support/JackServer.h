@@ -7,13 +7,13 @@
 #include <string>
 
 class JackServer {
-public:
+  public:
     JackServer();
     ~JackServer();
     bool ready() const { return ready_; }
     const std::string& name() const { return name_; }
 
-private:
+  private:
     std::string name_;
     std::unique_ptr<ChildProcess> server_;
     bool ready_ = false;

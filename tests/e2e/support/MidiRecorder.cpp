@@ -30,7 +30,10 @@ MidiRecorder::~MidiRecorder()
         jack_ringbuffer_free(ring_);
 }
 
-std::string MidiRecorder::portName() const { return port_ ? jack_port_name(port_) : std::string(); }
+std::string MidiRecorder::portName() const
+{
+    return port_ ? jack_port_name(port_) : std::string();
+}
 
 int MidiRecorder::process(jack_nframes_t frames, void* self)
 {

@@ -8,7 +8,7 @@
 #include <vector>
 
 class MidiRecorder {
-public:
+  public:
     MidiRecorder(const std::string& serverName, const std::string& clientName);
     ~MidiRecorder();
     MidiRecorder(const MidiRecorder&) = delete;
@@ -23,7 +23,7 @@ public:
     // Waits until no message has arrived for quietMs.
     void waitQuiet(int quietMs, int timeoutMs);
 
-private:
+  private:
     static int process(jack_nframes_t frames, void* self);
     void drain();
 

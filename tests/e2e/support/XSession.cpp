@@ -11,7 +11,10 @@
 
 namespace {
 
-int quietXErrors(Display*, XErrorEvent*) { return 0; }
+int quietXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 std::optional<std::string> readDisplayNumber(int fd, int timeoutMs)
 {
@@ -58,10 +61,10 @@ XSession::XSession(bool windowManager, int width, int height)
     ChildOptions o;
     o.inheritFd = fds[1];
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    server_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
-                                 "tcp", "-noreset"},
-        o);
+    server_ =
+        std::make_unique<ChildProcess>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                                                "0", screen, "-nolisten", "tcp", "-noreset"},
+                                       o);
     close(fds[1]);
     std::optional<std::string> number = readDisplayNumber(fds[0], 10000);
     close(fds[0]);
@@ -188,7 +191,10 @@ void XSession::key(unsigned long keysym, bool down)
     XFlush(dpy_);
 }
 
-unsigned int XSession::keycodeOf(unsigned long keysym) { return dpy_ ? XKeysymToKeycode(dpy_, keysym) : 0; }
+unsigned int XSession::keycodeOf(unsigned long keysym)
+{
+    return dpy_ ? XKeysymToKeycode(dpy_, keysym) : 0;
+}
 
 void XSession::keyCode(unsigned int code, bool down)
 {

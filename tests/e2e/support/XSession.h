@@ -14,7 +14,7 @@ struct _XDisplay;
 
 struct ScreenPicture {
     int width = 0, height = 0;
-    std::vector<uint8_t> rgb; // red, green, blue per pixel, rows top-down
+    std::vector<uint8_t> rgb;       // red, green, blue per pixel, rows top-down
     uint32_t at(int x, int y) const // 0xRRGGBB
     {
         const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
@@ -29,7 +29,7 @@ struct WindowInfo {
 };
 
 class XSession {
-public:
+  public:
     explicit XSession(bool windowManager = true, int width = 1280, int height = 1024);
     ~XSession();
     XSession(const XSession&) = delete;
@@ -63,7 +63,7 @@ public:
 
     ScreenPicture grab(int x, int y, int width, int height);
 
-private:
+  private:
     std::string name_;
     std::unique_ptr<ChildProcess> server_;
     std::unique_ptr<ChildProcess> windowManager_;
