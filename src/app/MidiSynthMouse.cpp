@@ -159,9 +159,10 @@ void MidiSynth::openPanelMenu(int32_t label, int32_t button)
         for (int32_t i = 0; i <= devices.top; ++i)
             items.append(devices.at(i));
         // Position p stands for device p - 1: "Midi Mapper" is device -1.
-        const int32_t current = options_.midiDevice + 1;
+        // Wide, since a damaged options file can hold any stored index.
+        const int64_t current = static_cast<int64_t>(options_.midiDevice) + 1;
         if (current >= 0 && current <= items.top)
-            items.at(current) = "#" + items.at(current);
+            items.at(static_cast<int32_t>(current)) = "#" + items.at(static_cast<int32_t>(current));
     }
 
     openMenu = label;

@@ -1,11 +1,12 @@
 #include "app/Options.h"
 
+#include "app/SettingsFiles.h"
 #include "platform/Files.h"
 
 Options::Options() : path(optionsPath())
 {
     setDefaults();
-    if (!load(header, path))
+    if (!isReadableSettingsFile(path, maxOptionsFileBytes) || !load(header, path))
         setDefaults();
 }
 

@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/SettingsFiles.h"
 #include "app/Wmain.h"
 #include "platform/Application.h"
 #include "windows/Wdialog.h"
@@ -9,7 +10,7 @@
 
 const AnsiString applicationTitle = "Kelvara Virtual Piano Keyboard";
 
-Program::Program() : synth(options, controls)
+Program::Program() : synth(options, controls), styles(readableStyleLibraryPath())
 {
 }
 

@@ -118,6 +118,9 @@ void TextStream::extractSection(const AnsiString& name, Text_& target)
             start = i;
         // A line holding both tags has just become the start: an empty section.
         if (start >= 0 && line.find(closing) != AnsiString::npos) {
+            // Storage for the whole section at once: grown step by step it
+            // is copied again at every step, minutes for a million lines.
+            section.resize(i - start - 1);
             for (int32_t j = start + 1; j < i; ++j)
                 section.append(lines.items[j]);
             break;
