@@ -284,6 +284,8 @@ struct Scheme {
     bool white;
 };
 
+void PrintTo(const Scheme& scheme, std::ostream* out) { *out << scheme.name; }
+
 class PianoScreen : public ::testing::TestWithParam<Scheme> {};
 
 // A binary PPM as ImageMagick writes it.
