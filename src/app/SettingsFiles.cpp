@@ -25,16 +25,6 @@ bool isPresent(const AnsiString& path)
 
 } // namespace
 
-bool isReadableSettingsFile(const AnsiString& path, uintmax_t maxBytes)
-{
-    std::error_code ec;
-    const std::filesystem::path p(path);
-    if (!std::filesystem::is_regular_file(p, ec))
-        return false;
-    const uintmax_t size = std::filesystem::file_size(p, ec);
-    return !ec && size <= maxBytes;
-}
-
 AnsiString readableStyleLibraryPath()
 {
     // The library beside the program, else the installed one.

@@ -7,13 +7,25 @@
 #include "platform/Types.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 // The options file as the program writes it is five short lines.
 constexpr uintmax_t maxOptionsFileBytes = 64 * 1024;
 // A full library of 400 patterns and 100 styles stays well below this.
 constexpr uintmax_t maxStyleLibraryBytes = 1024 * 1024;
 
-bool isReadableSettingsFile(const AnsiString& path, uintmax_t maxBytes);
+// Here rather than in SettingsFiles.cpp: Options.cpp, which the file readers'
+// fuzz target compiles on its own, needs nothing else.
+inline bool isReadableSettingsFile(const AnsiString& path, uintmax_t maxBytes)
+{
+    std::error_code ec;
+    const std::filesystem::path p(path);
+    if (!std::filesystem::is_regular_file(p, ec))
+        return false;
+    const uintmax_t size = std::filesystem::file_size(p, ec);
+    return !ec && size <= maxBytes;
+}
 
 // The style library file to read, or an empty path (the library then keeps
 // its defaults) when that file is not one to read.

@@ -5,16 +5,22 @@
 // either what was there or a good options file, never a damaged one.
 #include "app/AppFixture.h"
 #include "app/SettingsFiles.h"
+#include "platform/Files.h"
+#include "platform/MidiDevices.h"
+#include "windows/Wselector.h"
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <regex>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #ifdef __linux__
 #include <linux/capability.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
@@ -122,15 +128,43 @@ const DamageCase damageCases[] = {
     {"StylesNamedPipe", "styles.cfg", Damage::NamedPipe, false},
 };
 
-class DamagedFile : public AppTest, public ::testing::WithParamInterface<DamageCase> {
+// The program's folder as an ordinary user has it, also when the tests run
+// as root.
+class FileTest : public AppTest {
   protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        asUser.emplace();
+    }
+
     void TearDown() override
     {
         std::error_code ec;
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+        asUser.reset();
         AppTest::TearDown();
     }
 
+    // Starts the program, plays A, ends on Esc; true when A sounded and ended.
+    bool playsAndEnds()
+    {
+        start();
+        headless::postKeyDown(running, 'A');
+        headless::postKeyUp(running + 50, 'A');
+        headless::postKeyDown(running + 100, vkEscape);
+        program->run();
+        const std::vector<Msg> s = sent();
+        const bool played = std::find(s.begin(), s.end(), noteOn(32)) != s.end() &&
+                            std::find(s.begin(), s.end(), noteOff(32)) != s.end();
+        return played && !Fmain->visible();
+    }
+
+    std::optional<WithoutPermissionOverride> asUser;
+};
+
+class DamagedFile : public FileTest, public ::testing::WithParamInterface<DamageCase> {
+  protected:
     // The file as it goes wrong. Where it still has its header, it asks for
     // something else than the defaults, so a read of it would show.
     void damage(const fs::path& path, Damage d, bool options)
@@ -145,6 +179,10 @@ class DamagedFile : public AppTest, public ::testing::WithParamInterface<DamageC
         case Damage::Unreadable:
             write(path, header + keys);
             fs::permissions(path, fs::perms::none);
+            if (std::FILE* f = std::fopen(path.string().c_str(), "rb")) {
+                std::fclose(f);
+                GTEST_SKIP() << "files cannot be made unreadable here";
+            }
             break;
         case Damage::Garbage:
             write(path, header + garbage(4096) + "\r\n" + keys);
@@ -179,20 +217,6 @@ class DamagedFile : public AppTest, public ::testing::WithParamInterface<DamageC
     {
         std::ofstream(path, std::ios::binary) << bytes;
     }
-
-    // Starts the program, plays A, ends on Esc; true when A sounded and ended.
-    bool playsAndEnds()
-    {
-        start();
-        headless::postKeyDown(running, 'A');
-        headless::postKeyUp(running + 50, 'A');
-        headless::postKeyDown(running + 100, vkEscape);
-        program->run();
-        const std::vector<Msg> s = sent();
-        const bool played = std::find(s.begin(), s.end(), noteOn(32)) != s.end() &&
-                            std::find(s.begin(), s.end(), noteOff(32)) != s.end();
-        return played && !Fmain->visible();
-    }
 };
 
 } // namespace
@@ -206,7 +230,6 @@ TEST_P(DamagedFile, ProgramRunsOnDefaultsAndLeavesNoDamagedOptions)
     damage(folder / c.file, c.damage, optionsDamaged);
     if (HasFatalFailure() || IsSkipped())
         return;
-    WithoutPermissionOverride asUser;
 
     ASSERT_TRUE(playsAndEnds());
     // The damaged file asks for the dark scheme and names the first pattern
@@ -235,45 +258,71 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedFile, ::testing::ValuesIn(damageCases),
 
 // A folder that cannot be written: the options there are read and left as
 // they are, or, when the user has a configuration folder, kept there.
-TEST_F(AppTest, ReadOnlyProgramFolderKeepsItsOptionsFileAsItWas)
+class ReadOnlyFolder : public FileTest {
+  protected:
+    void makeReadOnly()
+    {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        if (plat::isFolderWritable(folder.string()))
+            GTEST_SKIP() << "folders cannot be made read-only here";
+    }
+};
+
+TEST_F(ReadOnlyFolder, OptionsFileThereIsReadAndLeftAsItWas)
 {
     writeOptions(goodOptions);
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    {
-        WithoutPermissionOverride asUser;
-        start();
-        headless::postKeyDown(running, 'A');
-        headless::postKeyUp(running + 50, 'A');
-        headless::postKeyDown(running + 100, vkEscape);
-        program->run();
-        EXPECT_FALSE(program->options.whiteModel);
-        program->options.whiteModel = true; // a change that cannot be saved
-        finish();
-        EXPECT_EQ(optionsFile(), goodOptions);
-        EXPECT_FALSE(fs::exists(folder / "options.cfg.tmp"));
-    }
-    fs::permissions(folder, fs::perms::owner_all);
-    const std::vector<Msg> s = sent();
-    EXPECT_NE(std::find(s.begin(), s.end(), noteOff(32)), s.end());
+    makeReadOnly();
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(playsAndEnds());
+    EXPECT_FALSE(program->options.whiteModel);
+    program->options.whiteModel = true; // a change that cannot be saved
+    finish();
+    EXPECT_EQ(optionsFile(), goodOptions);
+    EXPECT_FALSE(fs::exists(folder / "options.cfg.tmp"));
 }
 
-TEST_F(AppTest, ReadOnlyProgramFolderKeepsTheOptionsInTheUserFolder)
+TEST_F(ReadOnlyFolder, OptionsAreKeptInTheUserFolderInstead)
 {
     writeOptions(goodOptions);
     const fs::path config = folder / "config" / "kelvara";
     fs::create_directories(config);
     headless::setUserConfigFolder(config.string());
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    {
-        WithoutPermissionOverride asUser;
-        start();
-        program->options.showKeyAssignment = true;
-        finish();
-        EXPECT_EQ(optionsFile(), goodOptions);
-        std::ifstream in(config / "options.cfg", std::ios::binary);
-        const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_TRUE(isGoodOptionsFile(kept)) << kept;
-        EXPECT_NE(kept.find("showKeyAssignment=true"), std::string::npos);
-    }
-    fs::permissions(folder, fs::perms::owner_all);
+    makeReadOnly();
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(playsAndEnds());
+    program->options.showKeyAssignment = true;
+    finish();
+    EXPECT_EQ(optionsFile(), goodOptions);
+    std::ifstream in(config / "options.cfg", std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(isGoodOptionsFile(kept)) << kept;
+    EXPECT_NE(kept.find("showKeyAssignment=true"), std::string::npos);
+}
+
+// A damaged file can store a device index of any size: the mapper opens, the
+// output menu marks no device, and the index is written back as it was read.
+TEST_F(FileTest, DeviceIndexBeyondEveryNumberOpensTheMapperAndTheOutputMenu)
+{
+    writeOptions("<Kelvara Options>\r\nmidiDevice=99999999999\r\n</Kelvara Options>\r\n");
+    headless::setMidiDevices({"Loop Port"});
+    std::vector<std::string> items;
+    headless::postCall(running, [this] {
+        const TRect r = program->synth.labelRects.at(1);
+        headless::postMouseDown(headless::now(), Fmain, plat::MouseButton::Left, (r.Left + r.Right) / 2,
+                                (r.Top + r.Bottom) / 2, plat::ssLeft);
+    });
+    headless::postCall(running + 50, [&] {
+        for (const AnsiString& item : Fselector->items)
+            items.push_back(item);
+    });
+    headless::postKeyDown(running + 60, 'Q'); // closes the menu
+    headless::postMouseUp(running + 70, Fmain, plat::MouseButton::Left, 0, 0);
+    ASSERT_TRUE(playsAndEnds());
+    EXPECT_EQ(items, (std::vector<std::string>{"Midi Mapper", "Loop Port"}));
+    ASSERT_FALSE(headless::midiLog().empty());
+    EXPECT_EQ(headless::midiLog().front().device, plat::midiMapperId);
+    finish();
+    EXPECT_NE(optionsFile().find("midiDevice=2147483647\r\n"), std::string::npos);
 }

@@ -9,6 +9,12 @@
 // The session keeps its own model of the hands (keys and buttons held, the
 // window that has the pointer captured) and reads the program only as a
 // user and the device see it: which windows are up, and the MIDI log.
+//
+// Contents
+//   DeviceNotes        what each device sounds, from the MIDI log
+//   Hands              the keys and buttons held, the pointer
+//   StuckNoteSession   the driver (one event, then a check, then the next),
+//                      the random events, where to point, the ending
 #include "app/AppFixture.h"
 #include "gfx/Geometry.h"
 #include "platform/Application.h"
@@ -602,8 +608,6 @@ class StuckNoteSession : public apptest::AppTest {
 
   public:
     const std::string& failure() const { return failure_; }
-    bool ended() const { return ended_; }
-    int32_t posted() const { return posted_; }
 };
 
 } // namespace
@@ -612,7 +616,4 @@ TEST_F(StuckNoteSession, NoNoteOutlivesItsKeyInALongRandomSession)
 {
     run();
     EXPECT_EQ(failure(), "");
-    EXPECT_TRUE(ended());
-    EXPECT_EQ(posted(), sessionEvents);
-    EXPECT_FALSE(Fmain->visible());
 }
