@@ -419,4 +419,25 @@ TEST_F(Windows, TimersRunFromTheMessagePassAndWaitsEndForInput)
     plat::processMessages();
 }
 
+TEST_F(Windows, AnEndlessWaitEndsWhenTheApplicationTurnsInactive)
+{
+    TestForm f;
+    name(f, "focus");
+    f.show();
+    pump();
+    ASSERT_TRUE(plat::appIsActive());
+    f.hide(); // no window of ours keeps the focus
+    plat::processMessages();
+    // A thread timer wakes the wait after 2 s should nothing else end it.
+    const UINT_PTR backstop = ::SetTimer(nullptr, 0, 2000, nullptr);
+    const uint32_t t0 = plat::timeGetTime();
+    while (plat::appIsActive() && plat::timeGetTime() - t0 < 3000) {
+        plat::waitForInput(plat::noWaitLimit);
+        plat::processMessages();
+    }
+    ::KillTimer(nullptr, backstop);
+    EXPECT_FALSE(plat::appIsActive());
+    EXPECT_LT(plat::timeGetTime() - t0, 500u); // the debounce's end, not the backstop
+}
+
 } // namespace

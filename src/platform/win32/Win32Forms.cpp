@@ -615,13 +615,22 @@ void plat::processMessages()
 
 bool plat::waitForInput(uint32_t ms)
 {
-    // A form's timer is due like input: the wait ends for it too.
+    Desktop& d = desk();
     const uint32_t now = ::timeGetTime();
-    for (plat::Form* f : desk().forms) {
+    // A form's timer is due like input: the wait ends for it too.
+    for (plat::Form* f : d.forms) {
         const plat::Form::Impl* im = f->impl();
         if (im->visible && im->timerInterval)
-            ms = std::min<uint32_t>(ms, static_cast<uint32_t>(std::max<int32_t>(static_cast<int32_t>(im->timerDue - now), 0)));
+            ms = std::min(ms, static_cast<uint32_t>(std::max(static_cast<int32_t>(im->timerDue - now), 0)));
     }
+    // So does the moment the application turns inactive: the focus has
+    // gone, and only the debounce still counts it active.
+    if (d.focusSeen && !isOurWindow(::GetFocus())) {
+        const uint32_t since = now - d.lastFocusSeen;
+        if (since < inactiveDebounceMs)
+            ms = std::min(ms, inactiveDebounceMs - since);
+    }
+    static_assert(plat::noWaitLimit == INFINITE, "a wait without limit is an endless one");
     DWORD r = ::MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     return r == WAIT_OBJECT_0;
 }
