@@ -17,6 +17,8 @@ stage() { printf '\n=== %s\n' "$*"; }
 # last run's.
 launcher=()
 if command -v ccache >/dev/null; then
+  # Paths relative to the checkout, so another clone hits the same entries.
+  export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=true
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
