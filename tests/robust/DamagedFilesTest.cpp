@@ -13,7 +13,6 @@
 #include <fstream>
 #include <optional>
 #include <random>
-#include <regex>
 #include <string>
 
 #ifndef _WIN32
@@ -36,11 +35,26 @@ constexpr uint16_t vkEscape = 27;
 const std::string goodOptions = "<Kelvara Options>\r\nmidiDevice=-1\r\nshowKeyAssignment=true\r\n"
                                 "whiteModel=false\r\n</Kelvara Options>\r\n";
 
+// The five lines as the program writes them, each value in its form.
 bool isGoodOptionsFile(const std::string& bytes)
 {
-    static const std::regex good("<Kelvara Options>\r\nmidiDevice=-?[0-9]+\r\nshowKeyAssignment=(true|false)\r\n"
-                                 "whiteModel=(true|false)\r\n</Kelvara Options>\r\n");
-    return std::regex_match(bytes, good);
+    const std::string head = "<Kelvara Options>\r\nmidiDevice=";
+    if (bytes.compare(0, head.size(), head) != 0)
+        return false;
+    size_t i = head.size();
+    if (i < bytes.size() && bytes[i] == '-')
+        ++i;
+    const size_t digits = i;
+    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9')
+        ++i;
+    if (i == digits)
+        return false;
+    const std::string rest = bytes.substr(i);
+    for (const std::string labels : {"true", "false"})
+        for (const std::string white : {"true", "false"})
+            if (rest == "\r\nshowKeyAssignment=" + labels + "\r\nwhiteModel=" + white + "\r\n</Kelvara Options>\r\n")
+                return true;
+    return false;
 }
 
 // As root, file permissions only hold once the capabilities that override
