@@ -29,10 +29,14 @@ fail() { printf 'FAILED: %s\n' "$*" >&2; exit 1; }
 # ------------------------------------------------------------- build
 
 step "cross build (mingw-w64)"
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARA_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
   -DCMAKE_PROJECT_kelvara_INCLUDE="$here/CrossGoogleTest.cmake" \
-  -DKELVARA_BENCH=OFF >/dev/null
+  -DKELVARA_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 exe="$build/kelvara-piano.exe"
@@ -96,9 +100,11 @@ if [ ! -f "$prefix_marker" ]; then
   touch "$prefix_marker"
 fi
 # A server that outlives each program, started away from any pipe, so that
-# no Wine process keeps a caller's output open.
+# no Wine process keeps a caller's output open. One left from an earlier run
+# of this prefix would know another display: it goes first.
+"$wineserver" -k >/dev/null 2>&1 </dev/null || true
 "$wineserver" -p >/dev/null 2>&1 </dev/null
-"$wine" cmd /c exit >/dev/null 2>&1 </dev/null
+"$wine" cmd /c exit >/dev/null 2>&1 </dev/null || true
 
 winpath() { "$wine" winepath -w "$1" 2>/dev/null </dev/null | tr -d '\r'; }
 
@@ -148,7 +154,7 @@ snapshot=${KELVARA_SNAPSHOT:-}
 if [ -z "$snapshot" ]; then
   step "Linux headless snapshot tool"
   cmake -S "$top" -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARA_BACKEND=headless \
-    -DKELVARA_TESTS=OFF -DKELVARA_BENCH=OFF >/dev/null
+    -DKELVARA_TESTS=OFF -DKELVARA_BENCH=OFF "${launcher[@]}" >/dev/null
   cmake --build "$build/linux" -j "$(nproc)" --target kelvara-snapshot
   snapshot="$build/linux/kelvara-snapshot"
 fi
