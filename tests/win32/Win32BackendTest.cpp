@@ -106,10 +106,10 @@ TEST(Keys, TheTypingAreaIsNamedByPlaceNotByLayout)
         int32_t expected;
     };
     const Case cases[] = {
-        {'Z', 0x15, false, 'Y'},      // German layout: Z printed where US has Y
-        {'Q', 0x1E, false, 'A'},      // French layout: Q printed where US has A
-        {0xBC, 0x32, false, 'M'},     // French: the comma key sits at US M
-        {VK_LEFT, 0x4B, true, VK_LEFT},   // arrows are extended keys
+        {'Z', 0x15, false, 'Y'},               // German layout: Z printed where US has Y
+        {'Q', 0x1E, false, 'A'},               // French layout: Q printed where US has A
+        {0xBC, 0x32, false, 'M'},              // French: the comma key sits at US M
+        {VK_LEFT, 0x4B, true, VK_LEFT},        // arrows are extended keys
         {VK_NUMPAD4, 0x4B, false, VK_NUMPAD4}, // the numeric pad is not the typing area
         {VK_SHIFT, 0x36, false, VK_SHIFT},
         {VK_F1, 0x3B, false, VK_F1},
@@ -122,8 +122,8 @@ TEST(Keys, LabelsAreTheLayoutsUnshiftedCharacters)
 {
     // The test machine types with a US layout.
     const std::pair<int32_t, uint8_t> cases[] = {
-        {'A', 'A'}, {'Z', 'Z'}, {'0', '0'}, {188, ','}, {190, '.'}, {191, '/'}, {222, '\''},
-        {219, '['}, {187, '='}, {221, ']'}, {VK_SPACE, ' '}, {VK_F1, 0}, {VK_SHIFT, 0}, {VK_LEFT, 0}, {0, 0}, {300, 0},
+        {'A', 'A'}, {'Z', 'Z'}, {'0', '0'},      {188, ','}, {190, '.'},    {191, '/'},   {222, '\''}, {219, '['},
+        {187, '='}, {221, ']'}, {VK_SPACE, ' '}, {VK_F1, 0}, {VK_SHIFT, 0}, {VK_LEFT, 0}, {0, 0},      {300, 0},
     };
     for (auto [vk, ch] : cases)
         EXPECT_EQ(plat::keyLabelChar(vk), ch) << vk;
@@ -132,7 +132,7 @@ TEST(Keys, LabelsAreTheLayoutsUnshiftedCharacters)
 // ============================================================== files
 
 class Folders : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         root = fs::temp_directory_path() / ("kelvara-win32-" + std::to_string(::GetCurrentProcessId()));
@@ -264,15 +264,12 @@ struct TestForm : plat::Form {
         canClose = allowClose;
     }
     void timerTimer() override { ++timers; }
-    HWND hwnd() const
-    {
-        return ::FindWindowExA(nullptr, nullptr, "KelvaraForm", caption.c_str());
-    }
+    HWND hwnd() const { return ::FindWindowExA(nullptr, nullptr, "KelvaraForm", caption.c_str()); }
     std::string caption;
 };
 
 class Windows : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(plat::appInitialize()); }
     // Enough passes for posted messages and the characters they make.
     static void pump()
@@ -296,7 +293,7 @@ TEST_F(Windows, ThePictureIsClientSizedWithAlignedRows)
     const PixelSurface* s = f.surface();
     EXPECT_EQ(s->width, 981);
     EXPECT_EQ(s->height, 290);
-    EXPECT_EQ(s->pitch, 2944); // 981 * 3 rounded up to 4 bytes
+    EXPECT_EQ(s->pitch, 2944);       // 981 * 3 rounded up to 4 bytes
     s->row(289)[981 * 3 - 1] = 0x7F; // the last byte belongs to the picture
     f.setClientSize(0, -4);
     EXPECT_EQ(f.clientWidth(), 1);

@@ -28,10 +28,13 @@ void logLine(const char* format, int a = 0, int b = 0, int c = 0, int d = 0)
     std::fflush(logFile);
 }
 
-int buttonCode(plat::MouseButton b) { return b == plat::MouseButton::Left ? 1 : b == plat::MouseButton::Right ? 2 : 0; }
+int buttonCode(plat::MouseButton b)
+{
+    return b == plat::MouseButton::Left ? 1 : b == plat::MouseButton::Right ? 2 : 0;
+}
 
 class DemoPopup : public plat::Form {
-public:
+  public:
     DemoPopup() : plat::Form(plat::FormKind::Popup) {}
     void FormPaint() override
     {
@@ -50,7 +53,7 @@ public:
 };
 
 class DemoMain : public plat::Form {
-public:
+  public:
     DemoMain() : plat::Form(plat::FormKind::Main) {}
     bool quit = false;
 

@@ -33,7 +33,10 @@ constexpr uint16_t cp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-UINT unicodeOf(uint8_t ch) { return ch >= 0x80 && ch <= 0x9F ? cp1252High[ch - 0x80] : ch; }
+UINT unicodeOf(uint8_t ch)
+{
+    return ch >= 0x80 && ch <= 0x9F ? cp1252High[ch - 0x80] : ch;
+}
 
 HDC fontDc()
 {
@@ -41,7 +44,10 @@ HDC fontDc()
     return dc;
 }
 
-uint16_t bigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint16_t bigEndian16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
 
 // The gasp table lists size ranges and whether text in each is smoothed.
 // Without one, every size is.
@@ -79,9 +85,9 @@ const FontEntry* fontFor(const AnsiString& face, int32_t emPixels, bool bold)
     if (!dc)
         return nullptr;
     // A negative height asks for an em of that many pixels.
-    e.font = ::CreateFontA(-emPixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                           OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           face.c_str());
+    e.font =
+        ::CreateFontA(-emPixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_TT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
     if (!e.font)
         return nullptr;
     ::SelectObject(dc, e.font);

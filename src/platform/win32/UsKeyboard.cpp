@@ -7,7 +7,9 @@ struct ScanKey {
     uint8_t virtualKey;
 };
 
-// Set-1 scan codes of the typing area and the codes a US layout gives there.
+// Set-1 scan codes of the typing area and the codes a US layout gives there,
+// one keyboard row to a line.
+// clang-format off
 constexpr ScanKey usTypingArea[] = {
     {0x02, '1'}, {0x03, '2'}, {0x04, '3'}, {0x05, '4'}, {0x06, '5'}, {0x07, '6'}, {0x08, '7'},
     {0x09, '8'}, {0x0A, '9'}, {0x0B, '0'}, {0x0C, 189}, {0x0D, 187}, // - =
@@ -20,6 +22,7 @@ constexpr ScanKey usTypingArea[] = {
     {0x33, 188}, {0x34, 190}, {0x35, 191}, // , . /
     {0x56, 226},                           // the extra key beside the left Shift
 };
+// clang-format on
 
 } // namespace
 

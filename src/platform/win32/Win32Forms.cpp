@@ -289,7 +289,8 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
-        auto key = static_cast<uint16_t>(win32::keyMessageVirtualKey(static_cast<uint32_t>(wp), static_cast<uint32_t>(lp)));
+        auto key =
+            static_cast<uint16_t>(win32::keyMessageVirtualKey(static_cast<uint32_t>(wp), static_cast<uint32_t>(lp)));
         f->FormKeyDown(key, keyboardShift());
         desk().keyConsumed = key == 0;
         if (key == 0)
@@ -298,7 +299,8 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     }
     case WM_KEYUP:
     case WM_SYSKEYUP: {
-        auto key = static_cast<uint16_t>(win32::keyMessageVirtualKey(static_cast<uint32_t>(wp), static_cast<uint32_t>(lp)));
+        auto key =
+            static_cast<uint16_t>(win32::keyMessageVirtualKey(static_cast<uint32_t>(wp), static_cast<uint32_t>(lp)));
         f->FormKeyUp(key, keyboardShift());
         if (key == 0)
             return 0;
@@ -402,8 +404,8 @@ plat::Form::Form(FormKind kind) : kind_(kind), impl_(new Impl)
         case FormKind::Splash:
             break;
         }
-        impl_->hwnd = ::CreateWindowExA(exStyle, windowClassName, "", style, 0, 0, 1, 1, owner, nullptr,
-                                        d.instance, impl_);
+        impl_->hwnd =
+            ::CreateWindowExA(exStyle, windowClassName, "", style, 0, 0, 1, 1, owner, nullptr, d.instance, impl_);
     }
     makePicture(*impl_, 1, 1);
     d.forms.push_back(this);
@@ -441,10 +443,22 @@ void plat::Form::setClientSize(int32_t width, int32_t height)
         ::SetWindowPos(impl_->hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-int32_t plat::Form::clientWidth() const { return impl_->surface.width; }
-int32_t plat::Form::clientHeight() const { return impl_->surface.height; }
-int32_t plat::Form::left() const { return impl_->left; }
-int32_t plat::Form::top() const { return impl_->top; }
+int32_t plat::Form::clientWidth() const
+{
+    return impl_->surface.width;
+}
+int32_t plat::Form::clientHeight() const
+{
+    return impl_->surface.height;
+}
+int32_t plat::Form::left() const
+{
+    return impl_->left;
+}
+int32_t plat::Form::top() const
+{
+    return impl_->top;
+}
 
 void plat::Form::setPosition(int32_t left, int32_t top)
 {
@@ -505,8 +519,14 @@ void plat::Form::close()
         hide();
 }
 
-bool plat::Form::visible() const { return impl_->visible; }
-bool plat::Form::active() const { return impl_->hwnd && ::GetFocus() == impl_->hwnd; }
+bool plat::Form::visible() const
+{
+    return impl_->visible;
+}
+bool plat::Form::active() const
+{
+    return impl_->hwnd && ::GetFocus() == impl_->hwnd;
+}
 
 void plat::Form::setFocus()
 {
@@ -539,9 +559,15 @@ void plat::Form::startTimer(uint32_t intervalMs)
     impl_->timerDue = ::timeGetTime() + impl_->timerInterval;
 }
 
-void plat::Form::stopTimer() { impl_->timerInterval = 0; }
+void plat::Form::stopTimer()
+{
+    impl_->timerInterval = 0;
+}
 
-const PixelSurface* plat::Form::surface() const { return &impl_->surface; }
+const PixelSurface* plat::Form::surface() const
+{
+    return &impl_->surface;
+}
 
 void plat::Form::markDirty(const TRect& r)
 {
@@ -571,8 +597,14 @@ void plat::appShutdown()
     }
 }
 
-void plat::appSetTitle(const AnsiString& title) { desk().title = title; }
-const AnsiString& plat::appTitle() { return desk().title; }
+void plat::appSetTitle(const AnsiString& title)
+{
+    desk().title = title;
+}
+const AnsiString& plat::appTitle()
+{
+    return desk().title;
+}
 
 void plat::processMessages()
 {
@@ -658,8 +690,14 @@ void plat::appMinimize()
         ::ShowWindow(main, SW_MINIMIZE);
 }
 
-int32_t plat::screenWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }
-int32_t plat::screenHeight() { return ::GetSystemMetrics(SM_CYSCREEN); }
+int32_t plat::screenWidth()
+{
+    return ::GetSystemMetrics(SM_CXSCREEN);
+}
+int32_t plat::screenHeight()
+{
+    return ::GetSystemMetrics(SM_CYSCREEN);
+}
 
 TPoint plat::cursorPos()
 {
@@ -668,4 +706,7 @@ TPoint plat::cursorPos()
     return {p.x, p.y};
 }
 
-void plat::raiseProcessPriority() { ::SetPriorityClass(::GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS); }
+void plat::raiseProcessPriority()
+{
+    ::SetPriorityClass(::GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS);
+}

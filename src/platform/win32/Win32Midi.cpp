@@ -5,7 +5,10 @@
 
 #include <mmsystem.h>
 
-int32_t plat::midiOutNumDevs() { return static_cast<int32_t>(::midiOutGetNumDevs()); }
+int32_t plat::midiOutNumDevs()
+{
+    return static_cast<int32_t>(::midiOutGetNumDevs());
+}
 
 bool plat::midiOutDeviceName(int32_t id, AnsiString& name)
 {
@@ -30,8 +33,14 @@ uint32_t plat::midiOutOpen(MidiHandle& handle, int32_t id)
     return r;
 }
 
-uint32_t plat::midiOutReset(MidiHandle handle) { return ::midiOutReset(reinterpret_cast<HMIDIOUT>(handle)); }
-uint32_t plat::midiOutClose(MidiHandle handle) { return ::midiOutClose(reinterpret_cast<HMIDIOUT>(handle)); }
+uint32_t plat::midiOutReset(MidiHandle handle)
+{
+    return ::midiOutReset(reinterpret_cast<HMIDIOUT>(handle));
+}
+uint32_t plat::midiOutClose(MidiHandle handle)
+{
+    return ::midiOutClose(reinterpret_cast<HMIDIOUT>(handle));
+}
 
 uint32_t plat::midiOutShortMsg(MidiHandle handle, uint32_t message)
 {

@@ -5,8 +5,23 @@
 
 #include <mmsystem.h>
 
-uint32_t plat::timeGetTime() { return ::timeGetTime(); }
-uint32_t plat::GetTickCount() { return ::GetTickCount(); }
-void plat::Sleep(uint32_t ms) { ::Sleep(ms); }
-void plat::timeBeginPeriod(uint32_t ms) { ::timeBeginPeriod(ms); }
-void plat::timeEndPeriod(uint32_t ms) { ::timeEndPeriod(ms); }
+uint32_t plat::timeGetTime()
+{
+    return ::timeGetTime();
+}
+uint32_t plat::GetTickCount()
+{
+    return ::GetTickCount();
+}
+void plat::Sleep(uint32_t ms)
+{
+    ::Sleep(ms);
+}
+void plat::timeBeginPeriod(uint32_t ms)
+{
+    ::timeBeginPeriod(ms);
+}
+void plat::timeEndPeriod(uint32_t ms)
+{
+    ::timeEndPeriod(ms);
+}
