@@ -233,8 +233,6 @@ class DamagedFile : public FileTest, public ::testing::WithParamInterface<Damage
     }
 };
 
-} // namespace
-
 TEST_P(DamagedFile, ProgramRunsOnDefaultsAndLeavesNoDamagedOptions)
 {
     const DamageCase& c = GetParam();
@@ -269,6 +267,8 @@ TEST_P(DamagedFile, ProgramRunsOnDefaultsAndLeavesNoDamagedOptions)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedFile, ::testing::ValuesIn(damageCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
 
 // A folder that cannot be written: the options there are read and left as
 // they are, or, when the user has a configuration folder, kept there.

@@ -109,8 +109,6 @@ const WaitCase waitCases[] = {
 
 class HeadlessWaitWithoutLimit : public ::testing::TestWithParam<WaitCase> {};
 
-} // namespace
-
 TEST_P(HeadlessWaitWithoutLimit, StopsAtTheNextEventOrTimer)
 {
     const WaitCase& c = GetParam();
@@ -129,3 +127,5 @@ TEST_P(HeadlessWaitWithoutLimit, StopsAtTheNextEventOrTimer)
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeadlessWaitWithoutLimit, ::testing::ValuesIn(waitCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
