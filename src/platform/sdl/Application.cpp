@@ -397,11 +397,30 @@ void plat::processMessages()
 
 bool plat::waitForInput(uint32_t ms)
 {
-    if (!desktop().videoUp) {
-        plat::Sleep(ms);
+    sdldesk::Desktop& d = desktop();
+    uint32_t now = plat::timeGetTime();
+    uint32_t limit = ms;
+    // No event wakes us for a form timer or for the moment the focus
+    // debounce runs out (the engine must then see the program inactive and
+    // let go of held keys), so the wait ends at whichever comes first.
+    bool focused = false;
+    for (Form* f : d.forms) {
+        const Form::Impl* im = f->impl();
+        if (im->visible && im->timerInterval) {
+            int32_t left = static_cast<int32_t>(im->timerDue - now);
+            limit = std::min<uint32_t>(limit, left > 0 ? static_cast<uint32_t>(left) : 0);
+        }
+        focused = focused || f->active();
+    }
+    if (!focused && d.everActive && now - d.lastActive < inactiveAfterMs)
+        limit = std::min<uint32_t>(limit, inactiveAfterMs - (now - d.lastActive));
+    if (!d.videoUp) {
+        // Nothing can arrive without a display: never sleep without end.
+        plat::Sleep(std::min<uint32_t>(limit, 3));
         return false;
     }
-    return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
+    int timeout = limit == plat::noWaitLimit ? -1 : static_cast<int>(std::min<uint32_t>(limit, 0x7FFFFFFF));
+    return SDL_WaitEventTimeout(nullptr, timeout) == 1;
 }
 
 // ============================================================== active state
