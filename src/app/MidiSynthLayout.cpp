@@ -48,20 +48,6 @@ constexpr TransposeButton transposeButtons[5] = {
     {"-12", 684, 38}, {"-", 721, 19}, {"0", 739, 38}, {"+", 776, 19}, {"+12", 794, 38},
 };
 
-void line(Canvas& c, TColor colour, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
-    c.setPenColour(colour);
-    c.moveTo(x0, y0);
-    c.lineTo(x1, y1);
-}
-
-void fill(Canvas& c, TColor colour, int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    c.setBrushStyle(BrushStyle::Solid);
-    c.setBrushColour(colour);
-    c.fillRect({left, top, right, bottom});
-}
-
 void setFont(Canvas& c, int32_t height, TColor colour, bool bold = false)
 {
     c.setFontHeight(height);
@@ -109,10 +95,10 @@ void MidiSynth::buildLayout(TFmain* newForm)
     const int32_t bottom = pictureHeight - 1;
 
     // Top band, fading into the panel over its last rows.
-    fill(c, k.topBand, 0, 0, pictureWidth, topBandHeight);
+    fillSolid(c, k.topBand, 0, 0, pictureWidth, topBandHeight);
     gradientFill(c, 0, topBandHeight - gradientHeight, right, topBandHeight, k.topBand, panelColour, 0);
-    line(c, k.topLine, 0, 0, pictureWidth, 0);
-    line(c, k.bottomLine, 0, bottom, pictureWidth, bottom);
+    drawLine(c, k.topLine, 0, 0, pictureWidth, 0);
+    drawLine(c, k.bottomLine, 0, bottom, pictureWidth, bottom);
 
     // Title, ending at about x 910.
     setFont(c, titleFont, k.title, true);
@@ -122,11 +108,11 @@ void MidiSynth::buildLayout(TFmain* newForm)
     // Side strips.
     for (int32_t x0 : {0, pictureWidth - 1 - stripWidth}) {
         const int32_t x1 = x0 + stripWidth;
-        line(c, k.stripTopLine, x0, 0, x1 + 1, 0);
-        fill(c, k.strip, x0, 1, x1 + 1, topBandHeight + 1);
+        drawLine(c, k.stripTopLine, x0, 0, x1 + 1, 0);
+        fillSolid(c, k.strip, x0, 1, x1 + 1, topBandHeight + 1);
         gradientFill(c, x0, topBandHeight - gradientHeight, x1, topBandHeight, k.strip, k.stripDark, 0);
-        fill(c, k.stripDark, x0, topBandHeight, x1 + 1, bottom);
-        line(c, k.stripBottomLine, x0, bottom, x1 + 1, bottom);
+        fillSolid(c, k.stripDark, x0, topBandHeight, x1 + 1, bottom);
+        drawLine(c, k.stripBottomLine, x0, bottom, x1 + 1, bottom);
     }
 
     // Strip edges: a lighter column outside, two darker ones inside.
@@ -143,9 +129,9 @@ void MidiSynth::buildLayout(TFmain* newForm)
     // Keyboard frame: dark on the top and left, light on the right.
     const int32_t w = keyboard.imageWidth();
     const int32_t h = keyboard.imageHeight();
-    line(c, k.frameDark, keyboardX, keyboardY - 1, keyboardX + w, keyboardY - 1);
-    line(c, k.frameDark, keyboardX - 1, keyboardY - 1, keyboardX - 1, keyboardY + h - 3);
-    line(c, k.frameLight, keyboardX + w, keyboardY, keyboardX + w, keyboardY + h - 3);
+    drawLine(c, k.frameDark, keyboardX, keyboardY - 1, keyboardX + w, keyboardY - 1);
+    drawLine(c, k.frameDark, keyboardX - 1, keyboardY - 1, keyboardX - 1, keyboardY + h - 3);
+    drawLine(c, k.frameLight, keyboardX + w, keyboardY, keyboardX + w, keyboardY + h - 3);
 
     // Menu labels and their hit rectangles.
     panelLabels.resize(0);
@@ -161,7 +147,7 @@ void MidiSynth::buildLayout(TFmain* newForm)
         const int32_t tw = c.textWidth(label);
         const int32_t lw = tw + 12;
         if (i > 0)
-            line(c, k.separator, x - 2, 24, x - 2, 36);
+            drawLine(c, k.separator, x - 2, 24, x - 2, 36);
         c.textOut(x + lw / 2 - tw / 2, y + lh / 2 - c.textHeight(label) / 2, label);
         labelRects.append({x - 2, 18, x + lw - 1, 41});
         x += lw + 2;
@@ -173,10 +159,10 @@ void MidiSynth::buildLayout(TFmain* newForm)
     siteRect = {125, 24, 125 + c.textWidth(siteAddress), 35};
 
     // Close cross and minimise bar.
-    line(c, k.text, 955, 25, 963, 33);
-    line(c, k.text, 955, 33, 963, 25);
+    drawLine(c, k.text, 955, 25, 963, 33);
+    drawLine(c, k.text, 955, 33, 963, 25);
     closeRect = {952, 22, 966, 36};
-    line(c, k.text, 937, 33, 946, 33);
+    drawLine(c, k.text, 937, 33, 946, 33);
     minimiseRect = {934, 20, 948, 38};
 
     buildControls();
@@ -278,8 +264,8 @@ void MidiSynth::drawKeyAssignments()
     // Inclusive rectangles: the strips above and below the keys.
     const TRect upper{keyboardX, keyboardY + r0.Top - 13, pictureWidth - keyboardX, keyboardY - 2};
     const TRect lower{keyboardX, keyboardY + r0.Bottom + 2, pictureWidth - keyboardX, pictureHeight - 2};
-    fill(c, panelColour, upper.Left, upper.Top, upper.Right + 1, upper.Bottom + 1);
-    fill(c, panelColour, lower.Left, lower.Top, lower.Right + 1, lower.Bottom + 1);
+    fillSolid(c, panelColour, upper.Left, upper.Top, upper.Right + 1, upper.Bottom + 1);
+    fillSolid(c, panelColour, lower.Left, lower.Top, lower.Right + 1, lower.Bottom + 1);
 
     if (options_.showKeyAssignment) {
         const int32_t shiftRow = keyMapShift / 12;
@@ -287,7 +273,7 @@ void MidiSynth::drawKeyAssignments()
             const int32_t mx = markerX[shiftRow][m];
             if (mx == 0)
                 continue;
-            fill(c, colours_.keyLabels, mx - 1, upper.Top, mx + 16, upper.Bottom - 1);
+            fillSolid(c, colours_.keyLabels, mx - 1, upper.Top, mx + 16, upper.Bottom - 1);
             setFont(c, labelFont, panelColour);
             c.textOut(mx + 2, upper.Top - 2, markerText[m]);
         }

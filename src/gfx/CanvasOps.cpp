@@ -38,6 +38,20 @@ void clipCanvas(Canvas& canvas, const TRect& rect)
 
 void unclipCanvas(Canvas& canvas) { canvas.clearClip(); }
 
+void drawLine(Canvas& canvas, TColor colour, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    canvas.setPenColour(colour);
+    canvas.moveTo(x0, y0);
+    canvas.lineTo(x1, y1);
+}
+
+void fillSolid(Canvas& canvas, TColor colour, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    canvas.setBrushStyle(BrushStyle::Solid);
+    canvas.setBrushColour(colour);
+    canvas.fillRect({left, top, right, bottom});
+}
+
 void copyToCanvas(const Limage& source, Canvas& canvas, const TRect& rect, int32_t x, int32_t y)
 {
     if (isRectUnset(rect) || !source.isValid())

@@ -13,6 +13,11 @@
 void gradientFill(Canvas& canvas, int32_t left, int32_t top, int32_t right, int32_t bottom, TColor from, TColor to,
                   uint8_t horizontal);
 
+// A line in one colour from (x0, y0) up to, not including, (x1, y1).
+void drawLine(Canvas& canvas, TColor colour, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// A solid fill in one colour; the right and bottom edges are left out.
+void fillSolid(Canvas& canvas, TColor colour, int32_t left, int32_t top, int32_t right, int32_t bottom);
+
 // Limits drawing to Left..Right by Top..Bottom, all inclusive.
 void clipCanvas(Canvas& canvas, const TRect& rect);
 void unclipCanvas(Canvas& canvas);

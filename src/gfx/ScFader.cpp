@@ -22,12 +22,6 @@ void line(Canvas& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     c.lineTo(x1, y1);
 }
 
-void fill(Canvas& c, TColor colour, int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    c.setBrushColour(colour);
-    c.fillRect({left, top, right, bottom});
-}
-
 } // namespace
 
 void ScFader::setupFader(int32_t x, int32_t y, int32_t travel, const AnsiString& newCaption, double* target)
@@ -92,7 +86,7 @@ void drawFader(ScFader& fader)
     c.setTextTransparent(false);
 
     // Body, with a bevel one pixel outside rect.
-    fill(c, base, r.Left, r.Top, r.Right + 1, r.Bottom + 1);
+    fillSolid(c, base, r.Left, r.Top, r.Right + 1, r.Bottom + 1);
     c.setBrushColour(scaleColour(face, 0.6f));
     c.frameRect({r.Left, r.Top, r.Right + 1, r.Bottom + 1});
     c.setPenColour(lo);
@@ -106,8 +100,8 @@ void drawFader(ScFader& fader)
     line(c, r.Left + 1, r.Top + 1, r.Left + 1, r.Bottom);
 
     // Groove.
-    fill(c, scaleColour(face, 0.88f), r.Left + 12, mid - 2, r.Right - 11, mid + 5);
-    fill(c, scaleColour(face, 0.7f), r.Left + 12, mid + 1, r.Right - 11, mid + 2);
+    fillSolid(c, scaleColour(face, 0.88f), r.Left + 12, mid - 2, r.Right - 11, mid + 5);
+    fillSolid(c, scaleColour(face, 0.7f), r.Left + 12, mid + 1, r.Right - 11, mid + 2);
 
     // Knob.
     const auto n = static_cast<int32_t>(r.Left + margin + (r.Right - r.Left - 2 * margin) * v);

@@ -10,25 +10,11 @@
 
 namespace {
 
-void fill(Canvas& c, TColor colour, int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    c.setBrushStyle(BrushStyle::Solid);
-    c.setBrushColour(colour);
-    c.fillRect({left, top, right, bottom});
-}
-
 void frame(Canvas& c, TColor colour, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     c.setBrushStyle(BrushStyle::Solid);
     c.setBrushColour(colour);
     c.frameRect({left, top, right, bottom});
-}
-
-void line(Canvas& c, TColor colour, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
-    c.setPenColour(colour);
-    c.moveTo(x0, y0);
-    c.lineTo(x1, y1);
 }
 
 void disc(Limage& p, TColor colour, double cx, double cy, double r)
@@ -49,23 +35,23 @@ void keyboard(Limage& p)
     Canvas& c = p.canvas();
     plate(p, packColour(46, 50, 58), packColour(22, 24, 28));
     // Control strip: a small display and a lit lamp.
-    fill(c, packColour(18, 20, 24), 4, 4, 52, 10);
-    fill(c, packColour(80, 150, 190), 6, 6, 22, 8);
+    fillSolid(c, packColour(18, 20, 24), 4, 4, 52, 10);
+    fillSolid(c, packColour(80, 150, 190), 6, 6, 22, 8);
     disc(p, packColour(255, 140, 60), 47, 6.5, 1.5);
     // Eight white keys of six pixels, one octave C to C.
     const int32_t x0 = 4, top = 13, bottom = 39, keyWidth = 6;
     for (int32_t k = 0; k < 8; ++k) {
         const int32_t x = x0 + k * keyWidth;
         gradientFill(c, x, top, x + keyWidth - 2, bottom - 1, packColour(214, 214, 208), packColour(250, 250, 246), 0);
-        line(c, packColour(70, 72, 78), x + keyWidth - 1, top, x + keyWidth - 1, bottom);
+        drawLine(c, packColour(70, 72, 78), x + keyWidth - 1, top, x + keyWidth - 1, bottom);
     }
-    line(c, packColour(70, 72, 78), x0 - 1, top, x0 - 1, bottom);
-    line(c, packColour(70, 72, 78), x0 - 1, bottom, x0 + 8 * keyWidth, bottom);
+    drawLine(c, packColour(70, 72, 78), x0 - 1, top, x0 - 1, bottom);
+    drawLine(c, packColour(70, 72, 78), x0 - 1, bottom, x0 + 8 * keyWidth, bottom);
     // Black keys after C, D, F, G and A.
     for (int32_t k : {0, 1, 3, 4, 5}) {
         const int32_t x = x0 + (k + 1) * keyWidth - 3;
-        fill(c, packColour(20, 20, 24), x, top, x + 5, top + 15);
-        line(c, packColour(90, 92, 100), x + 1, top + 13, x + 4, top + 13);
+        fillSolid(c, packColour(20, 20, 24), x, top, x + 5, top + 15);
+        drawLine(c, packColour(90, 92, 100), x + 1, top + 13, x + 4, top + 13);
     }
 }
 
@@ -82,7 +68,7 @@ void drumPads(Limage& p)
         const float level = i == 0 ? 1.0f : 0.55f;
         gradientFill(c, x, y, x + 21, y + 21, scaleColour(pad, level * 0.8f), scaleColour(pad, level * 0.45f), 0);
         frame(c, scaleColour(pad, level), x, y, x + 22, y + 22);
-        line(c, scaleColour(pad, level * 1.3f), x + 1, y + 1, x + 21, y + 1);
+        drawLine(c, scaleColour(pad, level * 1.3f), x + 1, y + 1, x + 21, y + 1);
     }
     disc(p, packColour(255, 200, 150), 15, 15, 4);
     disc(p, packColour(255, 240, 220), 15, 15, 1.5);
@@ -141,19 +127,19 @@ void guitar(Limage& p)
     disc(p, edge, 47, 31, 14.5);
     disc(p, wood, 25, 31, 17.5);
     disc(p, wood, 47, 31, 13);
-    fill(c, wood, 28, 22, 46, 41);
+    fillSolid(c, wood, 28, 22, 46, 41);
     disc(p, packColour(34, 20, 12), 44, 31, 6);
     // Neck, frets and head.
-    fill(c, packColour(92, 56, 30), 58, 28, 92, 35);
+    fillSolid(c, packColour(92, 56, 30), 58, 28, 92, 35);
     for (int32_t x = 62; x < 92; x += 5)
-        line(c, packColour(190, 190, 180), x, 28, x, 35);
-    fill(c, packColour(70, 40, 22), 91, 25, 101, 38);
+        drawLine(c, packColour(190, 190, 180), x, 28, x, 35);
+    fillSolid(c, packColour(70, 40, 22), 91, 25, 101, 38);
     for (int32_t y : {26, 30, 33, 36})
         disc(p, packColour(210, 210, 200), 96, y, 1);
     // Bridge and strings.
-    fill(c, packColour(50, 30, 16), 17, 25, 21, 38);
+    fillSolid(c, packColour(50, 30, 16), 17, 25, 21, 38);
     for (int32_t y : {29, 30, 32, 33})
-        line(c, packColour(225, 222, 205), 19, y, 96, y);
+        drawLine(c, packColour(225, 222, 205), 19, y, 96, y);
 }
 
 } // namespace

@@ -40,30 +40,16 @@ bool whiteModel()
     return windowsHost.whiteModel ? windowsHost.whiteModel() : true;
 }
 
-void line(Canvas& c, TColor colour, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
-    c.setPenColour(colour);
-    c.moveTo(x0, y0);
-    c.lineTo(x1, y1);
-}
-
-void fill(Canvas& c, TColor colour, int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    c.setBrushStyle(BrushStyle::Solid);
-    c.setBrushColour(colour);
-    c.fillRect({left, top, right, bottom});
-}
-
 // One frame strip down a side of the dialog, from column l to column r.
 void sideStrip(Canvas& c, int32_t l, int32_t r, int32_t h, TColor f)
 {
     const TColor dark = scaleColour(f, 0.85f);
-    line(c, scaleColour(f, 1.15f), l, 0, r + 1, 0);
-    fill(c, f, l, 1, r + 1, 25);
-    fill(c, f, l, 24, r + 1, h - 63);
+    drawLine(c, scaleColour(f, 1.15f), l, 0, r + 1, 0);
+    fillSolid(c, f, l, 1, r + 1, 25);
+    fillSolid(c, f, l, 24, r + 1, h - 63);
     gradientFill(c, l, h - 64, r, h - 56, f, dark, 0);
-    fill(c, dark, l, h - 56, r + 1, h - 1);
-    line(c, scaleColour(dark, 0.85f), l, h - 1, r + 1, h - 1);
+    fillSolid(c, dark, l, h - 56, r + 1, h - 1);
+    drawLine(c, scaleColour(dark, 0.85f), l, h - 1, r + 1, h - 1);
 }
 
 void takeContext()
@@ -139,12 +125,12 @@ void beginDialog(int32_t width, int32_t height, const AnsiString& title)
     Canvas& c = dialogPicture.canvas();
     dialogPicture.fill(k.base);
 
-    line(c, scaleColour(k.base, 0.9f), 0, 24, w, 24);
-    line(c, scaleColour(k.base, 1.15f), 0, 25, w, 25);
+    drawLine(c, scaleColour(k.base, 0.9f), 0, 24, w, 24);
+    drawLine(c, scaleColour(k.base, 1.15f), 0, 25, w, 25);
 
     gradientFill(c, 0, h - 64, w, h - 56, k.base, scaleColour(k.base, 0.85f), 0);
-    fill(c, scaleColour(k.base, 0.85f), 0, h - 56, w + 1, h);
-    line(c, scaleColour(k.base, 0.84f), 0, h - 1, w, h - 1);
+    fillSolid(c, scaleColour(k.base, 0.85f), 0, h - 56, w + 1, h);
+    drawLine(c, scaleColour(k.base, 0.84f), 0, h - 1, w, h - 1);
 
     sideStrip(c, 0, 6, h, k.frame);
     sideStrip(c, w - 7, w - 1, h, k.frame);
@@ -158,7 +144,7 @@ void beginDialog(int32_t width, int32_t height, const AnsiString& title)
             blitBlend(bevel, dialogPicture, x, 0, SubtractTable);
     }
 
-    fill(c, k.titlePlate, 9, 2, white ? w - 8 : w - 9, 23);
+    fillSolid(c, k.titlePlate, 9, 2, white ? w - 8 : w - 9, 23);
 
     c.setFontName("Tahoma");
     c.setFontHeight(-17);

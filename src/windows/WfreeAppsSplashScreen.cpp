@@ -35,13 +35,6 @@ constexpr TColor white = 0x00FFFFFF;
 constexpr TColor silver = 0x00C0C0C0;
 constexpr TColor addressColour = packColour(167, 213, 232);
 
-void fill(Canvas& c, TColor colour, int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    c.setBrushStyle(BrushStyle::Solid);
-    c.setBrushColour(colour);
-    c.fillRect({left, top, right, bottom});
-}
-
 void setFont(Canvas& c, int32_t height, bool bold, TColor colour)
 {
     c.setFontName("Tahoma");
@@ -116,7 +109,7 @@ void TFfreeAppsSplashScreen::compose()
         dots.fill(black);
         for (int32_t y = 0; y < 100; y += 3)
             for (int32_t x = 0; x < w; x += 3)
-                fill(dots.canvas(), packColour(24, 24, 24), x + 1, y + 1, x + 3, y + 3);
+                fillSolid(dots.canvas(), packColour(24, 24, 24), x + 1, y + 1, x + 3, y + 3);
         blitBlend(dots, p, 0, 85, AddTable);
     }
 

@@ -52,13 +52,6 @@ Looks looksFor(bool menuLook, TColor base)
     return k;
 }
 
-void line(Canvas& c, TColor colour, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
-    c.setPenColour(colour);
-    c.moveTo(x0, y0);
-    c.lineTo(x1, y1);
-}
-
 } // namespace
 
 SelectorItem parseSelectorItem(const AnsiString& text)
@@ -249,11 +242,11 @@ void TFselector::FormPaint()
             c.fillRect({x + 1, y + 1, x + cw, y + rh});
         }
         if (row != rowsPerColumn - 1)
-            line(c, looks.lines, x + 1, y + rh, x + cw, y + rh);
+            drawLine(c, looks.lines, x + 1, y + rh, x + cw, y + rh);
         if (x + cw < picture.width - cw / 2)
-            line(c, looks.lines, x + cw, y + 1, x + cw, y + rh);
+            drawLine(c, looks.lines, x + cw, y + 1, x + cw, y + rh);
         if (item.separator)
-            line(c, looks.separator, 0, y, picture.width, y);
+            drawLine(c, looks.separator, 0, y, picture.width, y);
 
         if (i == hover) {
             Limage cell;
