@@ -1,23 +1,32 @@
 #pragma once
 // The built-in General MIDI synthesiser behind "Midi Mapper": FluidSynth with
-// the system's SoundFont, its sound played through SDL audio.
+// a SoundFont, its sound played through SDL audio.
 //
 // Loading the SoundFont takes most of a second and over 100 MB, so it starts
 // only when the synthesiser is created, and on a thread of its own: nothing
-// waits for it. Messages sent meanwhile are kept and applied in their order
-// once it is ready, so a program change or a volume sent at start-up still
-// holds. Without an audio device or a SoundFont the synthesiser stays silent
-// and takes messages as before.
+// waits for it. The FluidSynth library itself is loaded on that thread too,
+// at run time: its dependencies (glib, sndfile, the codecs, PulseAudio) would
+// otherwise cost every start several milliseconds before the first window.
+// Messages sent meanwhile are kept and applied in their order once it is
+// ready, so a program change or a volume sent at start-up still holds.
+// Without the library, an audio device or a usable SoundFont the synthesiser
+// stays silent and takes messages as before.
+//
+// The SoundFont: the file named by the environment variable
+// KELVARA_SOUNDFONT when it is set and not empty (that file alone); else
+// FluidSynth's configured default, then the system's General MIDI SoundFont.
 #include <SDL.h>
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
+struct FluidApi;
 
 class BuiltInSynth {
   public:
@@ -37,6 +46,7 @@ class BuiltInSynth {
   private:
     void load();
     bool openAudio();
+    bool loadSoundFont();
     void apply(uint32_t message);
     static void render(void* self, Uint8* stream, int bytes);
 
@@ -44,7 +54,9 @@ class BuiltInSynth {
     Stage stage_ = Stage::Loading;
     std::vector<uint32_t> pending_;
     std::thread loader_;
+    std::string chosenSoundFont_; // read from the environment at creation
 
+    const FluidApi* fluid_ = nullptr; // set on the loader thread before Ready
     _fluid_hashtable_t* settings_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
     std::atomic<_fluid_synth_t*> playing_{nullptr}; // what the audio callback renders

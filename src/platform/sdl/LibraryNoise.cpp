@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
-#include <fluidsynth.h>
 #include <jack/jack.h>
 #include <unistd.h>
 
@@ -23,9 +22,6 @@ void alsaNothing(const char*, int, const char*, int, const char*, ...)
 void jackNothing(const char*)
 {
 }
-void fluidNothing(int, const char*, void*)
-{
-}
 
 } // namespace
 
@@ -37,8 +33,7 @@ void sdldesk::quietLibraries()
         snd_lib_error_set_handler(alsaNothing);
         jack_set_error_function(jackNothing);
         jack_set_info_function(jackNothing);
-        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, fluidNothing, nullptr);
+        // FluidSynth is silenced where it is loaded, in BuiltInSynth.
 
         // Hints are read by whichever thread starts a subsystem, so they are
         // all set here, once, before either can.
