@@ -12,10 +12,16 @@
 #include "platform/sdl/BuiltInSynth.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +71,28 @@ std::vector<std::string> deviceNames()
         names.push_back(plat::midiOutDeviceName(i, name) ? name : "?");
     }
     return names;
+}
+
+// The device list once it holds a JACK port: a server found missing (by an
+// earlier test in this process) is asked again only a second later.
+std::vector<std::string> namesWithJack()
+{
+    std::vector<std::string> names;
+    waitUntil(
+        [&] {
+            names = deviceNames();
+            return !names.empty() && names.back().find(':') != std::string::npos;
+        },
+        2000, 50);
+    return names;
+}
+
+// The backend lets go of the server of an earlier test in this process,
+// which has ended, before this test's own JACK clients come and go (see
+// AfterTheServerVanishes... for why the order matters).
+void leaveEarlierServers()
+{
+    deviceNames();
 }
 
 uint32_t pack(uint32_t status, uint32_t data1, uint32_t data2)
@@ -129,6 +157,109 @@ TEST(SdlMidi, WithoutJackTheListIsEmptyAndNothingIsPrinted)
     EXPECT_EQ(printed, "");
 }
 
+// Connects an output port of ours (found by its client's name) to input, as
+// a patchbay program would.
+bool patch(const std::string& server, const std::string& input)
+{
+    jack_status_t status;
+    jack_client_t* c = jack_client_open("patchbay", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                        &status, server.c_str());
+    if (!c)
+        return false;
+    bool done = false;
+    if (const char** ports = jack_get_ports(c, "^Kelvara Piano", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput)) {
+        done = ports[0] && jack_connect(c, ports[0], input.c_str()) == 0;
+        jack_free(ports);
+    }
+    jack_client_close(c);
+    return done;
+}
+
+TEST(SdlMidi, WhatIsPlayedWhileTheConnectionIsLostNeverSoundsLater)
+{
+    leaveEarlierServers();
+    JackServer jack;
+    ASSERT_TRUE(jack.ready());
+    setenv("JACK_DEFAULT_SERVER", jack.name().c_str(), 1);
+    MidiRecorder first(jack.name(), "first");
+    ASSERT_TRUE(first.ready());
+    const size_t listed = namesWithJack().size();
+    ASSERT_GE(listed, 1u);
+    plat::MidiHandle h = 0;
+    ASSERT_EQ(plat::midiOutOpen(h, static_cast<int32_t>(listed - 1)), 0u);
+    plat::midiOutShortMsg(h, pack(0x90, 60, 100));
+    ASSERT_TRUE(first.waitForCount(1, 3000));
+
+    ASSERT_TRUE(first.unregisterPort());
+    for (uint32_t note = 61; note < 71; ++note) {
+        plat::midiOutShortMsg(h, pack(0x90, note, 100));
+        plat::midiOutShortMsg(h, pack(0x90, note, 0));
+    }
+    sleepMs(150); // several periods of the server pass
+
+    // Connected again from outside: only what is played from now on arrives.
+    MidiRecorder second(jack.name(), "second");
+    ASSERT_TRUE(second.ready());
+    ASSERT_TRUE(patch(jack.name(), second.portName()));
+    sleepMs(150);
+    plat::midiOutShortMsg(h, pack(0x90, 72, 100));
+    second.waitForCount(1, 3000);
+    second.waitQuiet(150, 1000);
+    EXPECT_EQ(second.messages(), std::vector<std::string>{"90 48 64"});
+    plat::midiOutClose(h);
+}
+
+// The JACK library keeps tables of its own, per process, indexed by the
+// number a server gives each client: a client of a server that went away,
+// closed after a client of the new server came and went, crashes it (this
+// test's own clients play that part). The backend closes its clients of a
+// vanished server before it opens another.
+TEST(SdlMidi, AfterTheServerVanishesADeviceOnItsSuccessorOpensAndPlays)
+{
+    leaveEarlierServers();
+    auto jack = std::make_unique<JackServer>();
+    ASSERT_TRUE(jack->ready());
+    const std::string name = jack->name();
+    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    auto first = std::make_unique<MidiRecorder>(name, "synth");
+    ASSERT_TRUE(first->ready());
+    const size_t listed = namesWithJack().size();
+    ASSERT_GE(listed, 1u);
+    const auto device = static_cast<int32_t>(listed - 1);
+    plat::MidiHandle old = 0;
+    ASSERT_EQ(plat::midiOutOpen(old, device), 0u);
+    plat::midiOutShortMsg(old, pack(0x90, 60, 100));
+    ASSERT_TRUE(first->waitForCount(1, 3000));
+
+    ASSERT_TRUE(jack->end(SIGKILL));
+    sleepMs(200); // the library's own thread notices
+    // This test's client of the vanished server goes first: the library
+    // does not survive every order of closing them.
+    first.reset();
+    plat::midiOutShortMsg(old, pack(0x90, 60, 0)); // into nothing
+    const double listedAlone = nowMs();
+    EXPECT_EQ(deviceNames().size(), listed - 1) << "the vanished server's port is still listed";
+
+    // Its readiness probe is a client of this process that opens and closes.
+    jack = std::make_unique<JackServer>(name);
+    ASSERT_TRUE(jack->ready());
+    MidiRecorder second(name, "synth");
+    ASSERT_TRUE(second.ready());
+    // A missing server is asked again only a second later.
+    sleepMs(std::max(0, 1100 - static_cast<int>(nowMs() - listedAlone)));
+    ASSERT_EQ(deviceNames().size(), listed);
+    // In the port's order: the old device is reset and closed, then the new
+    // one opened.
+    EXPECT_EQ(plat::midiOutReset(old), 0u);
+    EXPECT_EQ(plat::midiOutClose(old), 0u);
+    plat::MidiHandle next = 0;
+    ASSERT_EQ(plat::midiOutOpen(next, device), 0u);
+    plat::midiOutShortMsg(next, pack(0x90, 62, 100));
+    EXPECT_TRUE(second.waitForCount(1, 3000));
+    EXPECT_EQ(plat::midiOutClose(next), 0u);
+    EXPECT_EQ(second.messages().front(), "90 3e 64");
+}
+
 constexpr const char* soundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
 TEST(BuiltInSynth, AVolumeSentWhileTheSoundFontLoadsStillHoldsAfterwards)
@@ -179,5 +310,99 @@ TEST(BuiltInSynth, WithoutAnAudioDeviceItStaysSilentAndSaysNothing)
     unsetenv("SDL_AUDIODRIVER");
     EXPECT_EQ(printed, "");
 }
+
+// ============================================================== SoundFonts
+
+// The first bytes of the system's SoundFont, or all of it but the last ones.
+std::string partOfSoundFont(const std::string& path, long keep)
+{
+    std::error_code ec;
+    const auto size = static_cast<long>(std::filesystem::file_size(soundFont, ec));
+    if (ec)
+        return "";
+    const long length = keep >= 0 ? keep : size + keep;
+    std::ifstream in(soundFont, std::ios::binary);
+    std::string data(static_cast<size_t>(length), '\0');
+    if (!in.read(data.data(), length))
+        return "";
+    return writeFile(path, data) ? path : "";
+}
+
+struct SoundFontCase {
+    const char* name;
+    // Makes the file in the folder and gives its path; empty when this
+    // machine lacks what the case needs.
+    std::function<std::string(const std::string& folder)> make;
+    BuiltInSynth::Stage expected;
+};
+
+void PrintTo(const SoundFontCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const SoundFontCase soundFontCases[] = {
+    {"Missing", [](const std::string& folder) { return folder + "/none.sf2"; }, BuiltInSynth::Stage::Silent},
+    {"Folder", [](const std::string& folder) { return folder; }, BuiltInSynth::Stage::Silent},
+    {"Empty",
+     [](const std::string& folder) { return writeFile(folder + "/empty.sf2", "") ? folder + "/empty.sf2" : ""; },
+     BuiltInSynth::Stage::Silent},
+    {"Garbage",
+     [](const std::string& folder) {
+         std::string bytes(1 << 16, '\0');
+         uint32_t x = 12345;
+         for (char& c : bytes) {
+             x = x * 1103515245u + 12345u;
+             c = static_cast<char>(x >> 24);
+         }
+         return writeFile(folder + "/garbage.sf2", bytes) ? folder + "/garbage.sf2" : "";
+     },
+     BuiltInSynth::Stage::Silent},
+    // Nothing ever writes to it: opening it for reading would wait for ever.
+    {"Pipe",
+     [](const std::string& folder) {
+         std::string path = folder + "/pipe.sf2";
+         return mkfifo(path.c_str(), 0600) == 0 ? path : "";
+     },
+     BuiltInSynth::Stage::Silent},
+    {"SamplesCutShort", [](const std::string& folder) { return partOfSoundFont(folder + "/short.sf2", 1 << 20); },
+     BuiltInSynth::Stage::Silent},
+    {"PresetsCutShort", [](const std::string& folder) { return partOfSoundFont(folder + "/cut.sf2", -1000); },
+     BuiltInSynth::Stage::Silent},
+    {"Whole", [](const std::string&) { return access(soundFont, R_OK) == 0 ? std::string(soundFont) : ""; },
+     BuiltInSynth::Stage::Ready},
+};
+
+class ChosenSoundFont : public ::testing::TestWithParam<SoundFontCase> {};
+
+TEST_P(ChosenSoundFont, LoadsOrLeavesTheSynthesiserSilentWithoutAWord)
+{
+    TempFolder dir("soundfont");
+    const std::string path = GetParam().make(dir.path());
+    if (path.empty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    // The named file alone: the system's SoundFont is installed, and must
+    // not stand in for a damaged one.
+    setenv("KELVARA_SOUNDFONT", path.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    CapturedStderr err;
+    BuiltInSynth::Stage stage = BuiltInSynth::Stage::Loading;
+    {
+        BuiltInSynth synth;
+        synth.send(pack(0xC0, 0, 0));
+        EXPECT_TRUE(waitUntil([&] { return (stage = synth.stage()) != BuiltInSynth::Stage::Loading; }, 10000, 10))
+            << "the load never ended";
+        synth.send(pack(0x90, 60, 100));
+        synth.send(pack(0x90, 60, 0));
+    }
+    std::string printed = err.finish();
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("KELVARA_SOUNDFONT");
+    EXPECT_EQ(stage, GetParam().expected);
+    EXPECT_EQ(printed, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ChosenSoundFont, ::testing::ValuesIn(soundFontCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -69,12 +69,20 @@ int JackMidiOutput::process(jack_nframes_t frames, void* self)
     void* buffer = jack_port_get_buffer(me->port_, frames);
     jack_midi_clear_buffer(buffer);
     // Until the connection is part of the graph this cycle runs on, whatever
-    // the port carries is lost: keep the messages for a later cycle.
-    if (jack_port_connected(me->port_) <= 0)
+    // the port carries is lost: keep the messages for a later cycle. A
+    // connection that was live and is gone takes them with it.
+    bool connected = jack_port_connected(me->port_) > 0;
+    if (!connected && !me->carried_)
         return 0;
+    me->carried_ = true;
     unsigned char length = 0;
+    // Whole messages only: the sender writes the length byte first.
     while (jack_ringbuffer_peek(me->ring_, reinterpret_cast<char*>(&length), 1) == 1 &&
            jack_ringbuffer_read_space(me->ring_) >= 1u + length) {
+        if (!connected) {
+            jack_ringbuffer_read_advance(me->ring_, 1u + length);
+            continue;
+        }
         jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, length);
         if (!event)
             break; // the period is full: the rest goes out in the next one
@@ -87,6 +95,12 @@ int JackMidiOutput::process(jack_nframes_t frames, void* self)
 void JackMidiOutput::serverGone(void* self)
 {
     static_cast<JackMidiOutput*>(self)->serverAlive_ = false;
+}
+
+void JackMidiOutput::closeIfServerGone()
+{
+    if (client_ && !serverAlive_)
+        close();
 }
 
 void JackMidiOutput::close()

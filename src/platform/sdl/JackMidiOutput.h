@@ -6,7 +6,11 @@
 // when the device closes) and sends its first messages before the new
 // connection carries them (the device's reset, program and volume lost).
 // Here messages wait in the buffer until the connection is live in the cycle
-// that sends them, and the buffer outlives the client.
+// that sends them, and the buffer outlives the client. Once the connection
+// has carried messages and is lost (the other program or its port went
+// away), what is sent goes nowhere: kept, it would all sound at once if the
+// port were connected again, including notes whose ends were dropped from a
+// full buffer.
 #include <jack/jack.h>
 #include <jack/ringbuffer.h>
 
@@ -26,6 +30,11 @@ class JackMidiOutput {
     // when there is no server (none is ever started) or no such port.
     bool open(const char* clientName, const std::string& destination);
     void send(const uint8_t* bytes, size_t count);
+    // When the server has gone away, closes the client, and every later
+    // message is dropped. The JACK library must not be left holding a
+    // client of a vanished server while another client opens: the two share
+    // its state, and closing the old one afterwards crashes.
+    void closeIfServerGone();
 
   private:
     static int process(jack_nframes_t frames, void* self);
@@ -36,4 +45,5 @@ class JackMidiOutput {
     jack_port_t* port_ = nullptr;
     jack_ringbuffer_t* ring_ = nullptr;
     std::atomic<bool> serverAlive_{false};
+    bool carried_ = false; // touched by the process callback alone
 };

@@ -22,12 +22,17 @@ void JackPortLister::serverGone(void* self)
     static_cast<JackPortLister*>(self)->gone_ = true;
 }
 
-bool JackPortLister::connect()
+void JackPortLister::closeIfServerGone()
 {
     if (client_ && gone_) {
         jack_client_close(client_);
         client_ = nullptr;
     }
+}
+
+bool JackPortLister::connect()
+{
+    closeIfServerGone();
     if (client_)
         return true;
     uint32_t now = plat::timeGetTime();

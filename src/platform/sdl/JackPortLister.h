@@ -21,6 +21,9 @@ class JackPortLister {
 
     // Full port names ("client:port"); empty without a server.
     std::vector<std::string> midiInputs();
+    // Drops the client when its server has gone away (see JackMidiOutput
+    // for why that comes before any other client opens).
+    void closeIfServerGone();
 
   private:
     bool connect();

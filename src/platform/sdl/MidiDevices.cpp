@@ -202,10 +202,25 @@ struct MidiSource {
 
 constexpr MidiSource midiSources[] = {{listAlsa}, {listJack}};
 
+// Every client of ours on a JACK server that has gone away is closed before
+// another one opens. The JACK library keeps tables per process, indexed by
+// the number a server gives each client; a new server hands the same numbers
+// out again, and closing the old client afterwards undoes the new one's
+// entries or crashes.
+void closeClientsOfVanishedServer()
+{
+    MidiState& s = state();
+    for (auto& [handle, device] : s.open)
+        if (device->jack)
+            device->jack->closeIfServerGone();
+    s.jackPorts.closeIfServerGone();
+}
+
 void listDevices()
 {
     sdldesk::quietLibraries();
     MidiState& s = state();
+    closeClientsOfVanishedServer();
     s.devices.clear();
     for (const MidiSource& source : midiSources)
         source.list(s.devices);
@@ -346,6 +361,7 @@ uint32_t plat::midiOutOpen(MidiHandle& handle, int32_t id)
             return resultBadDevice;
         const DeviceEntry& entry = s.devices[id];
         if (entry.kind == DeviceKind::Jack) {
+            closeClientsOfVanishedServer();
             device->jack = std::make_unique<JackMidiOutput>();
             if (!device->jack->open(clientName, entry.port))
                 return resultBadDevice;

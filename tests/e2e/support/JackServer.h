@@ -6,18 +6,23 @@
 #include <memory>
 #include <string>
 
+// A server name that no JACK server on this machine uses.
+std::string uniqueJackName(const char* purpose);
+
 class JackServer {
   public:
-    JackServer();
+    // A new name, or the name of a server that went away, to start it again.
+    explicit JackServer(std::string name = uniqueJackName("test"));
     ~JackServer();
     bool ready() const { return ready_; }
     const std::string& name() const { return name_; }
+    // Sends the server the signal (SIGTERM: it ends in order and tells its
+    // clients; SIGKILL: it is gone at once) and waits until it has ended.
+    bool end(int signal);
 
   private:
     std::string name_;
     std::unique_ptr<ChildProcess> server_;
     bool ready_ = false;
+    bool killed_ = false;
 };
-
-// A server name that no JACK server on this machine uses.
-std::string uniqueJackName(const char* purpose);

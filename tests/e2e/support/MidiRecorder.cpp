@@ -38,6 +38,8 @@ std::string MidiRecorder::portName() const
 int MidiRecorder::process(jack_nframes_t frames, void* self)
 {
     auto* me = static_cast<MidiRecorder*>(self);
+    if (!me->port_)
+        return 0;
     void* buffer = jack_port_get_buffer(me->port_, frames);
     jack_nframes_t n = jack_midi_get_event_count(buffer);
     for (jack_nframes_t i = 0; i < n; ++i) {
@@ -73,6 +75,19 @@ void MidiRecorder::drain()
         }
         got_.push_back(text);
     }
+}
+
+bool MidiRecorder::unregisterPort()
+{
+    if (!port_)
+        return false;
+    // The process callback stops reading the port before it goes.
+    jack_port_t* port = port_;
+    jack_deactivate(client_);
+    port_ = nullptr;
+    bool gone = jack_port_unregister(client_, port) == 0;
+    jack_activate(client_);
+    return gone;
 }
 
 const std::vector<std::string>& MidiRecorder::messages()

@@ -22,6 +22,8 @@ class MidiRecorder {
     bool waitForCount(size_t count, int timeoutMs);
     // Waits until no message has arrived for quietMs.
     void waitQuiet(int quietMs, int timeoutMs);
+    // The port goes away while the client stays on the server.
+    bool unregisterPort();
 
   private:
     static int process(jack_nframes_t frames, void* self);
