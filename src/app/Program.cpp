@@ -10,8 +10,31 @@
 
 const AnsiString applicationTitle = "Kelvara Virtual Piano Keyboard";
 
-Program::Program() : synth(options, controls), styles(readableStyleLibraryPath())
+Program::Program(Start start)
+    : earlySplash_(start == Start::SplashFirst), synth(options, controls), styles(readableStyleLibraryPath())
 {
+}
+
+Program::EarlySplash::EarlySplash(bool show)
+{
+    if (!show)
+        return;
+    plat::appSetTitle(applicationTitle);
+    FfreeAppsSplashScreen = new TFfreeAppsSplashScreen();
+    FfreeAppsSplashScreen->beginSplash(false);
+    // One pass paints it onto the screen; the splash is the only window yet,
+    // so nothing else can run.
+    plat::processMessages();
+    shown = true;
+}
+
+Program::EarlySplash::~EarlySplash()
+{
+    // Still here only when the program's construction failed half-way.
+    if (shown) {
+        delete FfreeAppsSplashScreen;
+        FfreeAppsSplashScreen = nullptr;
+    }
 }
 
 Program::~Program()
@@ -27,7 +50,8 @@ void Program::createForms()
     Fmain = new TFmain(synth);
     Fdialog = new TFdialog();
     Fselector = new TFselector();
-    FfreeAppsSplashScreen = new TFfreeAppsSplashScreen();
+    if (FfreeAppsSplashScreen == nullptr)
+        FfreeAppsSplashScreen = new TFfreeAppsSplashScreen();
 
     windowsHost.poll = [this] { synth.poll(); };
     windowsHost.selectorChose = [this](void* target, int32_t index) { synth.selectorChose(target, index); };
@@ -56,6 +80,13 @@ void Program::destroyForms()
 void Program::run()
 {
     createForms();
+    if (earlySplash_.shown) {
+        // The splash is up already: the main loop starts now, and it shows
+        // the main window once the splash has gone.
+        Fmain->stopTimer();
+        Fmain->timerTimer();
+        return;
+    }
     Fmain->show();
     while (Fmain->visible()) {
         plat::processMessages();

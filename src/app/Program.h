@@ -8,6 +8,11 @@
 // and closes the device), the options (writes options.cfg once), the rest.
 // main() builds one Program; tests build as many as they like, one at a
 // time, on the headless backend.
+//
+// The real start comes splash first: the splash is put on the screen right
+// after the options are read, before the engine opens the output device
+// (a JACK client takes a tenth of a second to join its server), and the main
+// window is shown only when the splash has gone and its layout is built.
 #include "app/MidiSynth.h"
 #include "app/Options.h"
 #include "gfx/BlendTables.h"
@@ -19,7 +24,11 @@ extern const AnsiString applicationTitle;
 
 class Program {
   public:
-    Program();
+    enum class Start {
+        Quiet,       // the windows come with run(), the splash 100 ms after the main window
+        SplashFirst, // the splash is up before the device opens
+    };
+    explicit Program(Start start = Start::Quiet);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -37,6 +46,19 @@ class Program {
     SpotLight spotLight;
     ScControls controls;
     Options options;
+
+  private:
+    // Between the options and the engine, so it runs in that order.
+    struct EarlySplash {
+        explicit EarlySplash(bool show);
+        ~EarlySplash();
+        EarlySplash(const EarlySplash&) = delete;
+        EarlySplash& operator=(const EarlySplash&) = delete;
+        bool shown = false;
+    };
+    EarlySplash earlySplash_;
+
+  public:
     MidiSynth synth;
     StyleLibrary styles;
 };

@@ -141,6 +141,9 @@ void TFmain::startUp()
         FfreeAppsSplashScreen->showSplash(false);
     synth_.buildLayout(this);
     synth_.drawKeyboard(false);
+    // After a splash that came first, the window appears only now, laid out.
+    if (!visible() && !loopShouldEnd())
+        show();
     FormPaint();
     plat::timeBeginPeriod(1);
 }

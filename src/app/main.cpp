@@ -9,7 +9,7 @@ int main()
     if (!plat::appInitialize())
         return 0;
     {
-        Program program;
+        Program program(Program::Start::SplashFirst);
         try {
             program.run();
         } catch (...) {

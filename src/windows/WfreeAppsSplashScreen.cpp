@@ -10,7 +10,9 @@
 #include "windows/PageLinks.h"
 #include "windows/SplashPictures.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #ifndef KELVARA_VERSION_TEXT
@@ -107,9 +109,14 @@ void TFfreeAppsSplashScreen::compose()
     Limage dots;
     if (dots.create(w, 100)) {
         dots.fill(black);
-        for (int32_t y = 0; y < 100; y += 3)
-            for (int32_t x = 0; x < w; x += 3)
-                fillSolid(dots.canvas(), packColour(24, 24, 24), x + 1, y + 1, x + 3, y + 3);
+        // Two by two dots every three pixels, straight into the rows: six
+        // thousand canvas fills cost milliseconds of the splash's first frame.
+        constexpr uint8_t grey = 24;
+        for (int32_t y = 1; y < 100; y += 3)
+            for (int32_t row = y; row < std::min<int32_t>(y + 2, 100); ++row)
+                for (int32_t x = 1; x < w; x += 3)
+                    for (int32_t col = x; col < std::min(x + 2, w); ++col)
+                        std::memset(dots.rows[row] + col * 3, grey, 3);
         blitBlend(dots, p, 0, 85, AddTable);
     }
 
@@ -201,14 +208,24 @@ void TFfreeAppsSplashScreen::updateLinkHover()
     }
 }
 
-void TFfreeAppsSplashScreen::showSplash(bool persistentMode)
+void TFfreeAppsSplashScreen::beginSplash(bool persistentMode)
 {
     persistent = persistentMode;
     setClientSize(designWidth, designHeight);
     setPosition((plat::screenWidth() - width()) / 2, (plat::screenHeight() - height()) / 2);
     compose();
     show();
-    uint32_t start = plat::GetTickCount();
+    shownAt = plat::GetTickCount();
+    begun = true;
+}
+
+void TFfreeAppsSplashScreen::showSplash(bool persistentMode)
+{
+    // A splash begun earlier carries on: its picture is up and its time runs.
+    if (!begun)
+        beginSplash(persistentMode);
+    begun = false;
+    uint32_t start = shownAt;
     while (visible()) {
         plat::processMessages();
         plat::Sleep(loopTurnMs);

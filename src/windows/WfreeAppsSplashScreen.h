@@ -13,7 +13,7 @@
 #include <cstdint>
 
 class TFfreeAppsSplashScreen : public plat::Form {
-public:
+  public:
     static constexpr int32_t designWidth = 540;
     static constexpr int32_t designHeight = 270;
 
@@ -21,6 +21,10 @@ public:
 
     // Composes the picture, shows the window and returns once it has closed.
     void showSplash(bool persistent);
+    // Only the first half: composes and shows, without the window's loop. The
+    // next showSplash carries on with this picture and this start time; the
+    // program's start shows its splash this way before anything slow.
+    void beginSplash(bool persistent);
 
     bool persistent = false;
     bool linkHover = false;
@@ -37,13 +41,17 @@ public:
     void FormMouseDown(plat::MouseButton button, plat::ShiftState shift, int32_t x, int32_t y) override;
     void FormDeactivate() override;
 
-private:
+  private:
+    bool begun = false;
+    uint32_t shownAt = 0;
+
     void compose();
     void animateGlow();
     void updateLinkHover();
 };
 
-// Created by the program's start-up after the selector.
+// Created by the program's start-up after the selector, or before every
+// other window when the splash comes first.
 extern TFfreeAppsSplashScreen* FfreeAppsSplashScreen;
 
 extern Limage splashComposition; // the finished static picture

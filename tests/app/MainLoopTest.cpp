@@ -61,6 +61,66 @@ TEST_F(AppTest, RunShowsTheSplashFirstPlaysKeysAndEndsOnEscSavingTheOptions)
                              "whiteModel=true\r\n</Kelvara Options>\r\n");
 }
 
+// The real start: the splash is painted before the output device opens, and
+// the main window appears only laid out, once the splash has gone.
+TEST_F(AppTest, SplashFirstStartPaintsTheSplashBeforeTheDeviceOpens)
+{
+    headless::setMidiDevices({"Microsoft GS Wavetable Synth"});
+    int32_t openAtFirstPass = -1, splashPaintsAtFirstPass = -1;
+    headless::setPumpHook([&] {
+        if (openAtFirstPass < 0 && FfreeAppsSplashScreen != nullptr) {
+            openAtFirstPass = headless::openDeviceCount();
+            splashPaintsAtFirstPass = headless::paintCount(FfreeAppsSplashScreen);
+        }
+    });
+    program = std::make_unique<Program>(Program::Start::SplashFirst);
+    headless::setPumpHook(nullptr);
+    EXPECT_EQ(openAtFirstPass, 0);
+    EXPECT_EQ(splashPaintsAtFirstPass, 0); // painted in that pass, after the hook
+    EXPECT_GE(headless::paintCount(FfreeAppsSplashScreen), 1);
+    EXPECT_FALSE(headless::takePresented(FfreeAppsSplashScreen).empty());
+    EXPECT_EQ(headless::openDeviceCount(), 1);
+
+    struct Seen {
+        bool splash = false, main = false;
+        int32_t mainWidth = 0;
+    };
+    Seen during, after;
+    auto look = [](Seen& s) { s = {FfreeAppsSplashScreen->visible(), Fmain->visible(), Fmain->clientWidth()}; };
+    // The splash's two seconds run from its first picture, not from run().
+    headless::postCall(1900, [&] { look(during); });
+    headless::postCall(2100, [&] { look(after); });
+    headless::postKeyDown(running, 'A');
+    headless::postKeyUp(running + 50, 'A');
+    headless::postKeyDown(running + 100, vkEscape);
+    program->run();
+
+    EXPECT_TRUE(during.splash);
+    EXPECT_FALSE(during.main);
+    EXPECT_EQ(during.mainWidth, 1);
+    EXPECT_FALSE(after.splash);
+    EXPECT_TRUE(after.main);
+    EXPECT_EQ(after.mainWidth, 980);
+    EXPECT_GE(timeOf(noteOn(32)), int64_t(running));
+    finish();
+    EXPECT_NE(optionsFile().find("midiDevice=0\r\n"), std::string::npos);
+}
+
+// A close request while the splash still has the screen ends the program
+// when the splash has gone, without the main window ever appearing.
+TEST_F(AppTest, SplashFirstStartEndsOnACloseRequestDuringTheSplash)
+{
+    program = std::make_unique<Program>(Program::Start::SplashFirst);
+    bool mainEverShown = false;
+    headless::setPumpHook([&] { mainEverShown = mainEverShown || (Fmain != nullptr && Fmain->visible()); });
+    headless::postCall(500, [&] { Fmain->close(); });
+    program->run();
+    headless::setPumpHook(nullptr);
+    EXPECT_TRUE(Fmain->closing);
+    EXPECT_FALSE(mainEverShown);
+    EXPECT_LT(headless::now(), 2100u);
+}
+
 TEST_F(AppTest, ClosingTheWindowEndsTheLoopAndSavesTheOptions)
 {
     start();

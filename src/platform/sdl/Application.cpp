@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 using plat::Form;
 using sdldesk::desktop;
@@ -64,6 +65,36 @@ bool hasDisplay()
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
 }
 
+// While SDL's video starts it opens an X input method in the user's locale,
+// and a UTF-8 locale makes Xlib parse a half-megabyte compose table: 10 ms
+// and more before the first window. The program takes keys, never text, so
+// the input method may as well have the plain C locale's small one. Only the
+// start runs under it; the user's setting is back before anything else runs.
+class PlainLocaleForInputMethod {
+  public:
+    PlainLocaleForInputMethod()
+    {
+        if (const char* v = std::getenv("LC_ALL")) {
+            hadValue_ = true;
+            saved_ = v;
+        }
+        setenv("LC_ALL", "C", 1);
+    }
+    ~PlainLocaleForInputMethod()
+    {
+        if (hadValue_)
+            setenv("LC_ALL", saved_.c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
+    PlainLocaleForInputMethod(const PlainLocaleForInputMethod&) = delete;
+    PlainLocaleForInputMethod& operator=(const PlainLocaleForInputMethod&) = delete;
+
+  private:
+    bool hadValue_ = false;
+    std::string saved_;
+};
+
 } // namespace
 
 // ============================================================== start and end
@@ -81,6 +112,7 @@ bool plat::appInitialize()
     sdldesk::tolerateDisplayErrors();
     {
         std::lock_guard<std::mutex> lock(sdldesk::sdlInitLock());
+        PlainLocaleForInputMethod plainLocale;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return false;
     }
@@ -92,7 +124,8 @@ bool plat::appInitialize()
     d.cursors[static_cast<int>(CursorShape::SizeAll)] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEALL);
     sdldesk::forgetLayout();
     for (Form* f : d.forms)
-        sdldesk::realiseWindow(*f->impl());
+        if (f->impl()->visible)
+            sdldesk::realiseWindow(*f->impl());
     return true;
 }
 
@@ -299,10 +332,11 @@ void windowEvent(const SDL_WindowEvent& e)
     }
 }
 
+// Also while the main window waits, hidden, for the splash to end.
 void closeMainWindow()
 {
     for (Form* f : desktop().forms)
-        if (f->kind() == plat::FormKind::Main && f->visible()) {
+        if (f->kind() == plat::FormKind::Main) {
             f->close();
             return;
         }

@@ -47,6 +47,29 @@ void wrapPicture(Form::Impl& im)
                                                     im.surface.pitch, SDL_PIXELFORMAT_BGR24);
 }
 
+// The window surface of an X display is 32-bit with the colour bytes in the
+// picture's own order; a plain copy of three bytes in four is several times
+// faster than SDL's general conversion, and it runs on every key's redraw.
+bool copyToWindow32(const Form::Impl& im, SDL_Surface* target, const SDL_Rect& r)
+{
+    const Uint32 f = target->format->format;
+    if ((f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888) || SDL_MUSTLOCK(target))
+        return false;
+    const uint8_t* from = im.surface.bits + static_cast<size_t>(r.y) * im.surface.pitch + r.x * 3;
+    auto* to = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(r.y) * target->pitch + r.x * 4;
+    for (int y = 0; y < r.h; ++y, from += im.surface.pitch, to += target->pitch) {
+        const uint8_t* s = from;
+        uint8_t* d = to;
+        for (int x = 0; x < r.w; ++x, s += 3, d += 4) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            d[3] = 0xFF;
+        }
+    }
+    return true;
+}
+
 void clearDirty(Form::Impl& im)
 {
     im.dirty.clear();
@@ -132,6 +155,8 @@ void sdldesk::present(Form::Impl& im)
     if (rects.size() > mostRects)
         rects.assign(1, SDL_Rect{all.Left, all.Top, all.Right - all.Left, all.Bottom - all.Top});
     for (SDL_Rect r : rects) {
+        if (copyToWindow32(im, target, r))
+            continue;
         SDL_Rect to = r;
         SDL_BlitSurface(im.picture, &r, target, &to);
     }
@@ -185,7 +210,9 @@ Form::Form(FormKind kind) : kind_(kind), impl_(new Impl)
     setClientSize(1, 1);
     impl_->paintPending = false;
     sdldesk::desktop().forms.push_back(this);
-    sdldesk::realiseWindow(*impl_);
+    // The window itself is made when the form is first shown, at the size
+    // and place it has by then: resizing a window that exists costs the
+    // display server's round trips, and a dialog never opened costs nothing.
 }
 
 Form::~Form()
@@ -254,6 +281,10 @@ void Form::show()
         impl_->paintPending = true;
         // The handler sizes and places the window before it appears.
         FormShow();
+        if (!impl_->window && impl_->visible) {
+            sdldesk::realiseWindow(*impl_); // shows it and asks for the focus
+            return;
+        }
         if (impl_->window && impl_->visible) {
             // A window manager may have placed the window elsewhere while it
             // was hidden; ours goes where the program put it.

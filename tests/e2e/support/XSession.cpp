@@ -93,6 +93,29 @@ XSession::XSession(bool windowManager, int width, int height)
             return ok;
         },
         10000, 20);
+    // The check window appears before the window manager takes map requests,
+    // and a request made in between is lost: that window would stay unmapped
+    // for good. Ready means a probe window of ours has been mapped through it;
+    // its request is made again until then.
+    if (up) {
+        Window probe = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+        up = waitUntil(
+            [&] {
+                XMapWindow(dpy_, probe);
+                bool mapped = waitUntil(
+                    [&] {
+                        XWindowAttributes a;
+                        return XGetWindowAttributes(dpy_, probe, &a) && a.map_state == IsViewable;
+                    },
+                    300, 10);
+                if (!mapped)
+                    XUnmapWindow(dpy_, probe);
+                return mapped;
+            },
+            10000, 0);
+        XDestroyWindow(dpy_, probe);
+        XSync(dpy_, False);
+    }
     if (!up) {
         XCloseDisplay(dpy_);
         dpy_ = nullptr;
