@@ -9,11 +9,13 @@
 #include "platform/Time.h"
 #include "windows/PageLinks.h"
 #include "windows/SplashPictures.h"
+#include "windows/WindowsHost.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <thread>
 
 #ifndef KELVARA_VERSION_TEXT
 #define KELVARA_VERSION_TEXT "0"
@@ -89,14 +91,22 @@ TFfreeAppsSplashScreen::TFfreeAppsSplashScreen() : plat::Form(plat::FormKind::Sp
 {
     setClientSize(designWidth, designHeight);
     setPosition((plat::screenWidth() - designWidth) / 2, (plat::screenHeight() - designHeight) / 2);
+}
+
+void TFfreeAppsSplashScreen::paintPictures()
+{
+    if (picturesPainted)
+        return;
     paintSplashPicture(1, splashPicture1);
     paintSplashPicture(2, splashPicture2);
     paintSplashPicture(3, splashPicture3);
     paintSplashPicture(4, splashPicture4);
+    picturesPainted = true;
 }
 
 void TFfreeAppsSplashScreen::compose()
 {
+    paintPictures();
     if (!splashDisplay.create(w, h) || !splashComposition.create(w, h))
         return;
     Limage& p = splashComposition;
@@ -175,7 +185,6 @@ void TFfreeAppsSplashScreen::compose()
     }
 
     splashDisplay.assign(splashComposition);
-    canvas.draw(0, 0, splashDisplay.surface());
 }
 
 void TFfreeAppsSplashScreen::animateGlow()
@@ -213,8 +222,26 @@ void TFfreeAppsSplashScreen::beginSplash(bool persistentMode)
     persistent = persistentMode;
     setClientSize(designWidth, designHeight);
     setPosition((plat::screenWidth() - width()) / 2, (plat::screenHeight() - height()) / 2);
-    compose();
+    // Before the main window exists no other handler can run while the
+    // window is made and mapped, which is mostly waiting for the display
+    // server and the window manager: the picture is drawn meanwhile, on a
+    // thread of its own. Later (the about window) the showing may run the
+    // main window's handlers, which draw with the same pen and fonts.
+    std::thread painter;
+    if (windowsHost.mainForm == nullptr) {
+        try {
+            painter = std::thread([this] { compose(); });
+        } catch (...) {
+            // No thread to be had: drawn here instead.
+        }
+    }
+    if (!painter.joinable())
+        compose();
     show();
+    if (painter.joinable())
+        painter.join();
+    if (splashDisplay.isValid())
+        canvas.draw(0, 0, splashDisplay.surface());
     shownAt = plat::GetTickCount();
     begun = true;
 }

@@ -44,7 +44,11 @@ class TFfreeAppsSplashScreen : public plat::Form {
   private:
     bool begun = false;
     uint32_t shownAt = 0;
+    bool picturesPainted = false;
 
+    void paintPictures();
+    // The static picture into splashComposition and splashDisplay; touches
+    // neither the window nor its canvas, so it may run beside the showing.
     void compose();
     void animateGlow();
     void updateLinkHover();
