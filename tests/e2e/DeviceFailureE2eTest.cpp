@@ -36,19 +36,6 @@ constexpr int menuRow = 20;
 constexpr unsigned long keyMiddleC = XK_r, keyLowAb = XK_a;
 const std::string middleCOn = "90 3c 64", middleCOff = "90 3c 00", lowAbOn = "90 20 64";
 
-// The devices the program lists ahead of JACK's: the ALSA sequencer's ports.
-int alsaPortsAhead()
-{
-    if (access("/dev/snd/seq", R_OK | W_OK) != 0)
-        return 0;
-    try {
-        RtMidiOut out(RtMidi::LINUX_ALSA, "kelvara-e2e-probe");
-        return static_cast<int>(out.getPortCount());
-    } catch (...) {
-        return 0;
-    }
-}
-
 std::vector<std::string> pedalUpOnEveryChannel()
 {
     std::vector<std::string> out;
@@ -125,6 +112,24 @@ void quitAndCheck(PianoSession& piano, int device, MidiRecorder& port)
     EXPECT_EQ(piano.output(), "");
 }
 
+// The program started on the first port of that server, holding middle C
+// and the low A flat, both of which have reached the port.
+void startHoldingTwoNotes(PianoSession& piano, const std::string& server, int device, MidiRecorder& first)
+{
+    piano.writeOptions(device, false, true);
+    ASSERT_TRUE(piano.start({{"JACK_DEFAULT_SERVER", server}, {"SDL_AUDIODRIVER", "none"}}));
+    ASSERT_TRUE(piano.waitForMainWindow());
+    piano.x.key(keyMiddleC, true);
+    piano.x.key(keyLowAb, true);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::vector<std::string>& got = first.messages();
+            return has(got, middleCOn) && has(got, lowAbOn);
+        },
+        3000))
+        << "the notes never reached the first port";
+}
+
 // ============================================================== port vanishes
 
 struct PortLoss {
@@ -148,20 +153,8 @@ TEST_P(PortVanishes, WhileNotesSoundTheProgramRunsOnAndAPortChosenAgainPlays)
     auto first = std::make_unique<MidiRecorder>(jack.name(), "synth");
     ASSERT_TRUE(first->ready());
     const int device = alsaPortsAhead();
-    piano.writeOptions(device, false, true);
-    ASSERT_TRUE(piano.start({{"JACK_DEFAULT_SERVER", jack.name()}, {"SDL_AUDIODRIVER", "none"}}));
-    ASSERT_TRUE(piano.waitForMainWindow());
-
+    ASSERT_NO_FATAL_FAILURE(startHoldingTwoNotes(piano, jack.name(), device, *first));
     XSession& x = piano.x;
-    x.key(keyMiddleC, true);
-    x.key(keyLowAb, true);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const std::vector<std::string>& got = first->messages();
-            return has(got, middleCOn) && has(got, lowAbOn);
-        },
-        3000))
-        << "the notes never reached the first port";
     if (GetParam().clientCloses)
         first.reset();
     else
@@ -224,20 +217,8 @@ TEST_P(ServerVanishes, WhileNotesSoundTheProgramRunsOnAndANewServerPlays)
     auto first = std::make_unique<MidiRecorder>(serverName, "synth");
     ASSERT_TRUE(first->ready());
     const int device = alsaPortsAhead();
-    piano.writeOptions(device, false, true);
-    ASSERT_TRUE(piano.start({{"JACK_DEFAULT_SERVER", serverName}, {"SDL_AUDIODRIVER", "none"}}));
-    ASSERT_TRUE(piano.waitForMainWindow());
-
+    ASSERT_NO_FATAL_FAILURE(startHoldingTwoNotes(piano, serverName, device, *first));
     XSession& x = piano.x;
-    x.key(keyMiddleC, true);
-    x.key(keyLowAb, true);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const std::vector<std::string>& got = first->messages();
-            return has(got, middleCOn) && has(got, lowAbOn);
-        },
-        3000))
-        << "the notes never reached the port";
     ASSERT_TRUE(jack->end(signal)) << "jackd did not end";
     first.reset();
     x.key(keyLowAb, false);

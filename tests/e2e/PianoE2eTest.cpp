@@ -57,19 +57,6 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& more)
     to.insert(to.end(), more.begin(), more.end());
 }
 
-// The devices the program lists ahead of JACK's: the ALSA sequencer's ports.
-int alsaPortsAhead()
-{
-    if (access("/dev/snd/seq", R_OK | W_OK) != 0)
-        return 0;
-    try {
-        RtMidiOut out(RtMidi::LINUX_ALSA, "kelvara-e2e-probe");
-        return static_cast<int>(out.getPortCount());
-    } catch (...) {
-        return 0;
-    }
-}
-
 // Dark pixels in the check-mark box of a menu row.
 int checkMarkPixels(const ScreenPicture& menu, int row)
 {
@@ -284,7 +271,10 @@ struct Scheme {
     bool white;
 };
 
-void PrintTo(const Scheme& scheme, std::ostream* out) { *out << scheme.name; }
+void PrintTo(const Scheme& scheme, std::ostream* out)
+{
+    *out << scheme.name;
+}
 
 class PianoScreen : public ::testing::TestWithParam<Scheme> {};
 

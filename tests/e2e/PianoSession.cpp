@@ -1,6 +1,8 @@
 #include "PianoSession.h"
 
+#include <RtMidi.h>
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -133,4 +135,17 @@ std::optional<int> PianoSession::quitWithEsc()
 std::string PianoSession::output() const
 {
     return readFile(dir.file("stdout.txt")) + readFile(dir.file("stderr.txt"));
+}
+
+// The devices the program lists ahead of JACK's: the ALSA sequencer's ports.
+int alsaPortsAhead()
+{
+    if (access("/dev/snd/seq", R_OK | W_OK) != 0)
+        return 0;
+    try {
+        RtMidiOut out(RtMidi::LINUX_ALSA, "kelvara-e2e-probe");
+        return static_cast<int>(out.getPortCount());
+    } catch (...) {
+        return 0;
+    }
 }

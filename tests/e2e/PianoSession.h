@@ -45,6 +45,9 @@ class PianoSession {
     WindowInfo main;
 };
 
+// The devices the program lists ahead of JACK's: the ALSA sequencer's ports.
+int alsaPortsAhead();
+
 // Where the build put the program, its headless snapshot tool and itself.
 const char* programPath();
 const char* snapshotPath();
