@@ -56,6 +56,15 @@ inline std::vector<Msg> sent()
     return out;
 }
 
+// The time of the first channel message equal to m, or -1.
+inline int64_t timeOf(const Msg& m)
+{
+    for (const headless::MidiRecord& r : headless::midiLog())
+        if (r.op == headless::MidiOp::Short && Msg{r.status(), r.data1(), r.data2()} == m)
+            return r.time;
+    return -1;
+}
+
 // The window picture's colour at (x, y) as 0x00BBGGRR.
 inline TColor windowPixel(const plat::Form& form, int32_t x, int32_t y)
 {

@@ -11,15 +11,6 @@ namespace {
 
 constexpr uint16_t vkEscape = 27;
 
-// The time of the first channel message equal to m, or -1.
-int64_t timeOf(const Msg& m)
-{
-    for (const headless::MidiRecord& r : headless::midiLog())
-        if (r.op == headless::MidiOp::Short && Msg{r.status(), r.data1(), r.data2()} == m)
-            return r.time;
-    return -1;
-}
-
 } // namespace
 
 TEST_F(AppTest, RunShowsTheSplashFirstPlaysKeysAndEndsOnEscSavingTheOptions)

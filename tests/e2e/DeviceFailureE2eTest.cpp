@@ -36,17 +36,6 @@ constexpr int menuRow = 20;
 constexpr unsigned long keyMiddleC = XK_r, keyLowAb = XK_a;
 const std::string middleCOn = "90 3c 64", middleCOff = "90 3c 00", lowAbOn = "90 20 64";
 
-std::vector<std::string> pedalUpOnEveryChannel()
-{
-    std::vector<std::string> out;
-    for (int ch = 0; ch < 16; ++ch) {
-        char text[16];
-        std::snprintf(text, sizeof text, "b%x 40 00", ch);
-        out.push_back(text);
-    }
-    return out;
-}
-
 bool has(const std::vector<std::string>& messages, const std::string& one)
 {
     return std::find(messages.begin(), messages.end(), one) != messages.end();

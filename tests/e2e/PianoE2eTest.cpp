@@ -41,17 +41,6 @@ int whiteKeyX(int whiteIndex)
     return keyboardX + 1 + whitePitch * whiteIndex + 10;
 }
 
-std::vector<std::string> pedalUpOnEveryChannel()
-{
-    std::vector<std::string> out;
-    for (int ch = 0; ch < 16; ++ch) {
-        char text[16];
-        std::snprintf(text, sizeof text, "b%x 40 00", ch);
-        out.push_back(text);
-    }
-    return out;
-}
-
 void append(std::vector<std::string>& to, const std::vector<std::string>& more)
 {
     to.insert(to.end(), more.begin(), more.end());

@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -148,4 +149,15 @@ int alsaPortsAhead()
     } catch (...) {
         return 0;
     }
+}
+
+std::vector<std::string> pedalUpOnEveryChannel()
+{
+    std::vector<std::string> out;
+    for (int ch = 0; ch < 16; ++ch) {
+        char text[16];
+        std::snprintf(text, sizeof text, "b%x 40 00", ch);
+        out.push_back(text);
+    }
+    return out;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The main window's size after start-up.
 constexpr int mainWidth = 980;
@@ -44,6 +45,9 @@ class PianoSession {
     std::unique_ptr<ChildProcess> program;
     WindowInfo main;
 };
+
+// What a device reset sends after its note-offs, as the recorder writes it.
+std::vector<std::string> pedalUpOnEveryChannel();
 
 // The devices the program lists ahead of JACK's: the ALSA sequencer's ports.
 int alsaPortsAhead();

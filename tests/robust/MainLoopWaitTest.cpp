@@ -10,15 +10,6 @@ namespace {
 
 constexpr uint16_t vkEscape = 27;
 
-// When the device first got message m, or -1.
-int64_t timeOf(const Msg& m)
-{
-    for (const headless::MidiRecord& r : headless::midiLog())
-        if (r.op == headless::MidiOp::Short && Msg{r.status(), r.data1(), r.data2()} == m)
-            return r.time;
-    return -1;
-}
-
 class LoopWaitTest : public AppTest {
   protected:
     // Runs the program, noting the time of every message pass.
