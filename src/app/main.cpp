@@ -2,9 +2,13 @@
 #include "app/Program.h"
 
 #include "platform/Application.h"
+#include "windows/WfreeAppsSplashScreen.h"
 
 int main()
 {
+    // The splash's picture is drawn while the display connection is made
+    // and the options are read; the splash's showing takes it over.
+    SplashPictureAhead splashPicture(applicationTitle);
     // No display: nothing to show and nothing to save.
     if (!plat::appInitialize())
         return 0;

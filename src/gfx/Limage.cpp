@@ -76,8 +76,14 @@ void Limage::assign(const Limage& other)
         release();
         return;
     }
-    if (!allocate(other.width, other.height))
+    // A picture of the same size keeps its memory: new pages cost more to
+    // touch the first time than the copy itself.
+    if (width == other.width && height == other.height) {
+        canvas_.setFontName("Tahoma");
+        resetClip();
+    } else if (!allocate(other.width, other.height)) {
         return;
+    }
     for (int32_t r = 0; r < height; ++r)
         std::memcpy(rows[r], other.rows[r], static_cast<size_t>(width) * 3);
 }

@@ -64,6 +64,16 @@ void placeCentred(Limage& picture, Limage& into, int32_t x, int32_t y, const Ble
         blitBlend(picture, into, x, y, *blend);
 }
 
+// The pictures of the maker's other programs, painted once.
+Limage splashPicture1;
+Limage splashPicture2;
+Limage splashPicture3;
+Limage splashPicture4;
+bool picturesPainted = false;
+
+// The start's picture while it is drawn ahead of its window.
+std::thread aheadPainter;
+
 void makeGlowPicture()
 {
     if (!glowPicture.create(200, 20))
@@ -93,7 +103,9 @@ TFfreeAppsSplashScreen::TFfreeAppsSplashScreen() : plat::Form(plat::FormKind::Sp
     setPosition((plat::screenWidth() - designWidth) / 2, (plat::screenHeight() - designHeight) / 2);
 }
 
-void TFfreeAppsSplashScreen::paintPictures()
+namespace {
+
+void paintPictures()
 {
     if (picturesPainted)
         return;
@@ -104,7 +116,9 @@ void TFfreeAppsSplashScreen::paintPictures()
     picturesPainted = true;
 }
 
-void TFfreeAppsSplashScreen::compose()
+// The static picture into splashComposition and splashDisplay. It touches no
+// window, so it may run beside the window's making and showing.
+void compose(bool persistent, const AnsiString& title)
 {
     paintPictures();
     if (!splashDisplay.create(w, h) || !splashComposition.create(w, h))
@@ -151,7 +165,6 @@ void TFfreeAppsSplashScreen::compose()
     }
 
     setFont(c, -17, true, packColour(232, 213, 167));
-    const AnsiString& title = plat::appTitle();
     const int32_t titleHeight = c.textHeight(title);
     centredText(c, 39 - titleHeight / 2, title);
 
@@ -185,6 +198,25 @@ void TFfreeAppsSplashScreen::compose()
     }
 
     splashDisplay.assign(splashComposition);
+}
+
+} // namespace
+
+SplashPictureAhead::SplashPictureAhead(const AnsiString& title)
+{
+    if (aheadPainter.joinable())
+        return;
+    try {
+        aheadPainter = std::thread([title] { compose(false, title); });
+    } catch (...) {
+        // No thread to be had: the splash draws its picture when it shows.
+    }
+}
+
+SplashPictureAhead::~SplashPictureAhead()
+{
+    if (aheadPainter.joinable())
+        aheadPainter.join();
 }
 
 void TFfreeAppsSplashScreen::animateGlow()
@@ -228,15 +260,22 @@ void TFfreeAppsSplashScreen::beginSplash(bool persistentMode)
     // thread of its own. Later (the about window) the showing may run the
     // main window's handlers, which draw with the same pen and fonts.
     std::thread painter;
-    if (windowsHost.mainForm == nullptr) {
+    if (aheadPainter.joinable()) {
+        // The start's picture, begun before the window was made.
+        if (persistent)
+            aheadPainter.join();
+        else
+            painter = std::move(aheadPainter);
+    }
+    if (!painter.joinable() && windowsHost.mainForm == nullptr) {
         try {
-            painter = std::thread([this] { compose(); });
+            painter = std::thread([p = persistent, title = plat::appTitle()] { compose(p, title); });
         } catch (...) {
             // No thread to be had: drawn here instead.
         }
     }
     if (!painter.joinable())
-        compose();
+        compose(persistent, plat::appTitle());
     show();
     if (painter.joinable())
         painter.join();

@@ -29,10 +29,6 @@ class TFfreeAppsSplashScreen : public plat::Form {
     bool persistent = false;
     bool linkHover = false;
     uint32_t hoverStart = 0;
-    Limage splashPicture1;
-    Limage splashPicture2;
-    Limage splashPicture3;
-    Limage splashPicture4;
     Canvas canvas; // the window's own picture
 
     void FormShow() override;
@@ -44,14 +40,22 @@ class TFfreeAppsSplashScreen : public plat::Form {
   private:
     bool begun = false;
     uint32_t shownAt = 0;
-    bool picturesPainted = false;
 
-    void paintPictures();
-    // The static picture into splashComposition and splashDisplay; touches
-    // neither the window nor its canvas, so it may run beside the showing.
-    void compose();
     void animateGlow();
     void updateLinkHover();
+};
+
+// The timed splash's picture, drawn on a thread of its own from the moment
+// this is made: the program's start makes it before the display connection,
+// and the splash's first showing takes the picture over. Until then nothing
+// else may draw text or use the shared pen. Joined, at the latest, when this
+// goes.
+class SplashPictureAhead {
+  public:
+    explicit SplashPictureAhead(const AnsiString& title);
+    ~SplashPictureAhead();
+    SplashPictureAhead(const SplashPictureAhead&) = delete;
+    SplashPictureAhead& operator=(const SplashPictureAhead&) = delete;
 };
 
 // Created by the program's start-up after the selector, or before every

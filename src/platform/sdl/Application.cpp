@@ -65,33 +65,37 @@ bool hasDisplay()
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
 }
 
-// While SDL's video starts it opens an X input method in the user's locale,
-// and a UTF-8 locale makes Xlib parse a half-megabyte compose table: 10 ms
-// and more before the first window. The program takes keys, never text, so
-// the input method may as well have the plain C locale's small one. Only the
-// start runs under it; the user's setting is back before anything else runs.
-class PlainLocaleForInputMethod {
+// One environment variable set for as long as this lives; what was there
+// before comes back afterwards.
+class TemporaryVariable {
   public:
-    PlainLocaleForInputMethod()
+    // keepUserSetting: a value the user has set (not empty) stays untouched.
+    TemporaryVariable(const char* name, const char* value, bool keepUserSetting) : name_(name)
     {
-        if (const char* v = std::getenv("LC_ALL")) {
+        if (const char* v = std::getenv(name)) {
             hadValue_ = true;
             saved_ = v;
         }
-        setenv("LC_ALL", "C", 1);
+        active_ = !(keepUserSetting && hadValue_ && !saved_.empty());
+        if (active_)
+            setenv(name, value, 1);
     }
-    ~PlainLocaleForInputMethod()
+    ~TemporaryVariable()
     {
+        if (!active_)
+            return;
         if (hadValue_)
-            setenv("LC_ALL", saved_.c_str(), 1);
+            setenv(name_, saved_.c_str(), 1);
         else
-            unsetenv("LC_ALL");
+            unsetenv(name_);
     }
-    PlainLocaleForInputMethod(const PlainLocaleForInputMethod&) = delete;
-    PlainLocaleForInputMethod& operator=(const PlainLocaleForInputMethod&) = delete;
+    TemporaryVariable(const TemporaryVariable&) = delete;
+    TemporaryVariable& operator=(const TemporaryVariable&) = delete;
 
   private:
+    const char* name_;
     bool hadValue_ = false;
+    bool active_ = false;
     std::string saved_;
 };
 
@@ -112,16 +116,22 @@ bool plat::appInitialize()
     sdldesk::tolerateDisplayErrors();
     {
         std::lock_guard<std::mutex> lock(sdldesk::sdlInitLock());
-        PlainLocaleForInputMethod plainLocale;
+        // While SDL's video starts it opens an X input method in the user's
+        // locale, and a UTF-8 locale makes Xlib parse a half-megabyte compose
+        // table: 10 ms and more before the first window. The program takes
+        // keys, never text, so the plain C locale's small table does.
+        TemporaryVariable plainLocale("LC_ALL", "C", false);
+        // Without a session bus, D-Bus would fork a helper to start one for
+        // the display (a bus daemon nobody asked for, and 4 ms before the
+        // first window); what SDL wants from the bus (an input method, the
+        // screen saver) is not there in such a session anyway.
+        TemporaryVariable noBusLaunch("DBUS_SESSION_BUS_ADDRESS", "disabled:", true);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return false;
     }
     d.videoUp = true;
     // Keys arrive as key events only; text events would double every press.
     SDL_StopTextInput();
-    d.cursors[static_cast<int>(CursorShape::Arrow)] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-    d.cursors[static_cast<int>(CursorShape::HandPoint)] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
-    d.cursors[static_cast<int>(CursorShape::SizeAll)] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEALL);
     sdldesk::forgetLayout();
     for (Form* f : d.forms)
         if (f->impl()->visible)

@@ -8,6 +8,8 @@
 #include "platform/Time.h"
 
 #include <algorithm>
+#include <cstring>
+#include <thread>
 
 using plat::Form;
 
@@ -99,7 +101,23 @@ void sdldesk::realiseWindow(Form::Impl& im)
     if (im.stayOnTop)
         SDL_SetWindowAlwaysOnTop(im.window, SDL_TRUE);
     if (im.visible) {
+        // The window's pixel store is new memory, and the first touch of each
+        // page costs a fault: touched while the window manager maps the
+        // window rather than in the first picture's copy after it.
+        std::thread toucher;
+        SDL_Surface* target = SDL_GetWindowSurface(im.window);
+        if (target && !SDL_MUSTLOCK(target)) {
+            try {
+                toucher = std::thread([pixels = target->pixels, size = static_cast<size_t>(target->pitch) * target->h] {
+                    std::memset(pixels, 0, size);
+                });
+            } catch (...) {
+                // No thread: the copy touches it.
+            }
+        }
         SDL_ShowWindow(im.window);
+        if (toucher.joinable())
+            toucher.join();
         im.paintPending = true;
         if (takesFocus(f->kind()))
             requestFocus(im);
@@ -165,7 +183,17 @@ void sdldesk::present(Form::Impl& im)
 
 void sdldesk::applyCursor(Form::Impl& im)
 {
-    SDL_Cursor* c = desktop().cursors[static_cast<int>(im.cursor)];
+    SDL_Cursor*& c = desktop().cursors[static_cast<int>(im.cursor)];
+    // Made when first needed: each is a search through the cursor themes on
+    // disk, which the start of the program need not wait for.
+    if (!c) {
+        SDL_SystemCursor shape = SDL_SYSTEM_CURSOR_ARROW;
+        if (im.cursor == plat::CursorShape::HandPoint)
+            shape = SDL_SYSTEM_CURSOR_HAND;
+        else if (im.cursor == plat::CursorShape::SizeAll)
+            shape = SDL_SYSTEM_CURSOR_SIZEALL;
+        c = SDL_CreateSystemCursor(shape);
+    }
     if (c && SDL_GetCursor() != c)
         SDL_SetCursor(c);
 }
