@@ -3,7 +3,11 @@
 // and the options written once at the end.
 #include "AppFixture.h"
 
+#include "gfx/Geometry.h"
 #include "windows/WfreeAppsSplashScreen.h"
+
+#include <cstring>
+#include <optional>
 
 using namespace apptest;
 
@@ -110,6 +114,47 @@ TEST_F(AppTest, SplashFirstStartEndsOnACloseRequestDuringTheSplash)
     EXPECT_TRUE(Fmain->closing);
     EXPECT_FALSE(mainEverShown);
     EXPECT_LT(headless::now(), 2100u);
+}
+
+// The real start draws the splash's picture on a thread before the display
+// connection is made; the splash takes that picture over and shows it as if
+// it had drawn it itself, title included.
+TEST_F(AppTest, SplashPictureDrawnAheadIsTheOneTheSplashShows)
+{
+    struct Start {
+        std::vector<uint8_t> composition; // the static picture
+        bool windowShowsIt = true;        // outside the glow, pixel for pixel
+    };
+    auto startAndLook = [&](bool ahead) {
+        // Nothing of an earlier start may stand in for this one's picture.
+        splashComposition.release();
+        splashDisplay.release();
+        Start seen;
+        {
+            std::optional<SplashPictureAhead> early;
+            if (ahead)
+                early.emplace(applicationTitle);
+            program = std::make_unique<Program>(Program::Start::SplashFirst);
+        }
+        const Limage& c = splashComposition;
+        const PixelSurface* window = FfreeAppsSplashScreen->surface();
+        const TRect glow = glowRect();
+        for (int32_t y = 0; y < c.height; ++y) {
+            seen.composition.insert(seen.composition.end(), c.rows[y], c.rows[y] + c.width * 3);
+            for (int32_t x = 0; x < c.width; ++x)
+                if (!pointInRect(x, y, {glow.Left, glow.Top, glow.Right - 1, glow.Bottom - 1}) &&
+                    std::memcmp(window->row(y) + x * 3, c.rows[y] + x * 3, 3) != 0)
+                    seen.windowShowsIt = false;
+        }
+        finish();
+        return seen;
+    };
+    const Start drawnByTheSplash = startAndLook(false);
+    const Start drawnAhead = startAndLook(true);
+    ASSERT_EQ(drawnByTheSplash.composition.size(), size_t(540) * 270 * 3);
+    EXPECT_TRUE(drawnByTheSplash.windowShowsIt);
+    EXPECT_TRUE(drawnAhead.windowShowsIt);
+    EXPECT_TRUE(drawnAhead.composition == drawnByTheSplash.composition);
 }
 
 TEST_F(AppTest, ClosingTheWindowEndsTheLoopAndSavesTheOptions)
