@@ -6,9 +6,10 @@
 
 int main()
 {
-    // The splash's picture is drawn while the display connection is made
-    // and the options are read; the splash's showing takes it over.
-    SplashPictureAhead splashPicture(applicationTitle);
+    // The desktop's libraries load in the background while the splash's
+    // picture is drawn.
+    plat::appPrepare();
+    drawSplashPictureAhead(applicationTitle);
     // No display: nothing to show and nothing to save.
     if (!plat::appInitialize())
         return 0;

@@ -1,6 +1,8 @@
 #pragma once
 // The application object: what a backend must provide besides its windows.
 //
+//   appPrepare                 begin, in the background, what appInitialize
+//                              will need (loading libraries); optional
 //   appInitialize/appShutdown  bring the windowing system up and down
 //   appSetTitle/appTitle       the application title
 //   processMessages            hand every queued event to its form's handlers,
@@ -17,6 +19,9 @@
 
 namespace plat {
 
+// Called once before appInitialize, while the process has one thread; the
+// caller may do other work until appInitialize, which waits for this.
+void appPrepare();
 bool appInitialize(); // false: no display; the program then ends quietly
 void appShutdown();
 void appSetTitle(const AnsiString& title);

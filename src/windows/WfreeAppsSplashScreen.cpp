@@ -71,8 +71,8 @@ Limage splashPicture3;
 Limage splashPicture4;
 bool picturesPainted = false;
 
-// The start's picture while it is drawn ahead of its window.
-std::thread aheadPainter;
+// The start's picture is drawn and waits for its window.
+bool pictureAhead = false;
 
 void makeGlowPicture()
 {
@@ -202,21 +202,10 @@ void compose(bool persistent, const AnsiString& title)
 
 } // namespace
 
-SplashPictureAhead::SplashPictureAhead(const AnsiString& title)
+void drawSplashPictureAhead(const AnsiString& title)
 {
-    if (aheadPainter.joinable())
-        return;
-    try {
-        aheadPainter = std::thread([title] { compose(false, title); });
-    } catch (...) {
-        // No thread to be had: the splash draws its picture when it shows.
-    }
-}
-
-SplashPictureAhead::~SplashPictureAhead()
-{
-    if (aheadPainter.joinable())
-        aheadPainter.join();
+    compose(false, title);
+    pictureAhead = true;
 }
 
 void TFfreeAppsSplashScreen::animateGlow()
@@ -259,22 +248,17 @@ void TFfreeAppsSplashScreen::beginSplash(bool persistentMode)
     // server and the window manager: the picture is drawn meanwhile, on a
     // thread of its own. Later (the about window) the showing may run the
     // main window's handlers, which draw with the same pen and fonts.
+    const bool drawn = pictureAhead && !persistent;
+    pictureAhead = false;
     std::thread painter;
-    if (aheadPainter.joinable()) {
-        // The start's picture, begun before the window was made.
-        if (persistent)
-            aheadPainter.join();
-        else
-            painter = std::move(aheadPainter);
-    }
-    if (!painter.joinable() && windowsHost.mainForm == nullptr) {
+    if (!drawn && windowsHost.mainForm == nullptr) {
         try {
             painter = std::thread([p = persistent, title = plat::appTitle()] { compose(p, title); });
         } catch (...) {
             // No thread to be had: drawn here instead.
         }
     }
-    if (!painter.joinable())
+    if (!drawn && !painter.joinable())
         compose(persistent, plat::appTitle());
     show();
     if (painter.joinable())

@@ -45,18 +45,10 @@ class TFfreeAppsSplashScreen : public plat::Form {
     void updateLinkHover();
 };
 
-// The timed splash's picture, drawn on a thread of its own from the moment
-// this is made: the program's start makes it before the display connection,
-// and the splash's first showing takes the picture over. Until then nothing
-// else may draw text or use the shared pen. Joined, at the latest, when this
-// goes.
-class SplashPictureAhead {
-  public:
-    explicit SplashPictureAhead(const AnsiString& title);
-    ~SplashPictureAhead();
-    SplashPictureAhead(const SplashPictureAhead&) = delete;
-    SplashPictureAhead& operator=(const SplashPictureAhead&) = delete;
-};
+// Draws the timed splash's picture now, before its window exists (the
+// program's start does it while the desktop's libraries load); the splash's
+// next timed showing shows it instead of drawing its own.
+void drawSplashPictureAhead(const AnsiString& title);
 
 // Created by the program's start-up after the selector, or before every
 // other window when the splash comes first.

@@ -7,7 +7,6 @@
 #include "windows/WfreeAppsSplashScreen.h"
 
 #include <cstring>
-#include <optional>
 
 using namespace apptest;
 
@@ -116,9 +115,9 @@ TEST_F(AppTest, SplashFirstStartEndsOnACloseRequestDuringTheSplash)
     EXPECT_LT(headless::now(), 2100u);
 }
 
-// The real start draws the splash's picture on a thread before the display
-// connection is made; the splash takes that picture over and shows it as if
-// it had drawn it itself, title included.
+// The real start draws the splash's picture before the display connection is
+// made, while the desktop's libraries load; the splash shows that picture as
+// if it had drawn it itself, title included.
 TEST_F(AppTest, SplashPictureDrawnAheadIsTheOneTheSplashShows)
 {
     struct Start {
@@ -130,12 +129,9 @@ TEST_F(AppTest, SplashPictureDrawnAheadIsTheOneTheSplashShows)
         splashComposition.release();
         splashDisplay.release();
         Start seen;
-        {
-            std::optional<SplashPictureAhead> early;
-            if (ahead)
-                early.emplace(applicationTitle);
-            program = std::make_unique<Program>(Program::Start::SplashFirst);
-        }
+        if (ahead)
+            drawSplashPictureAhead(applicationTitle);
+        program = std::make_unique<Program>(Program::Start::SplashFirst);
         const Limage& c = splashComposition;
         const PixelSurface* window = FfreeAppsSplashScreen->surface();
         const TRect glow = glowRect();

@@ -356,6 +356,7 @@ void plat::Form::markDirty(const TRect& r)
 
 // ============================================================== application
 
+void plat::appPrepare() {}
 bool plat::appInitialize() { return true; }
 void plat::appShutdown() {}
 void plat::appSetTitle(const AnsiString& title) { st().title = title; }

@@ -103,9 +103,23 @@ class TemporaryVariable {
 
 // ============================================================== start and end
 
+void plat::appPrepare()
+{
+    sdldesk::Desktop& d = desktop();
+    if (d.videoUp || d.loader.joinable() || !hasDisplay())
+        return;
+    try {
+        d.loader = std::thread([] { sdldesk::loadSdl(); });
+    } catch (...) {
+        // No thread: the library opens with the first SDL call instead.
+    }
+}
+
 bool plat::appInitialize()
 {
     sdldesk::Desktop& d = desktop();
+    if (d.loader.joinable())
+        d.loader.join();
     if (d.videoUp)
         return true;
     sdldesk::quietLibraries();
@@ -142,6 +156,8 @@ bool plat::appInitialize()
 void plat::appShutdown()
 {
     sdldesk::Desktop& d = desktop();
+    if (d.loader.joinable())
+        d.loader.join();
     if (!d.videoUp)
         return;
     for (Form* f : d.forms) {

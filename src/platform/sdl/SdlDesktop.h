@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 struct plat::Form::Impl {
@@ -49,6 +50,7 @@ struct Desktop {
     bool everActive = false;
     uint32_t lastMinimise = 0;
     bool minimiseAsked = false;
+    std::thread loader; // opens SDL while the program draws its first picture
 };
 
 Desktop& desktop();
@@ -57,6 +59,10 @@ Desktop& desktop();
 // audio up on its own thread: every SDL_InitSubSystem/QuitSubSystem call
 // holds this lock.
 std::mutex& sdlInitLock();
+
+// Opens the SDL library, once; false when it is not there. Any SDL call
+// opens it too.
+bool loadSdl();
 
 // Hints and library message handlers, set once before any library starts.
 void quietLibraries();

@@ -1,11 +1,14 @@
 // SDL2 is opened when the backend first needs it, not linked: with it come
 // some forty libraries (sound servers, codecs, Wayland), whose loading before
-// main() would hold up everything. Opened at run time it loads while the
-// splash's picture is drawn on another thread. Each SDL function the backend
-// calls is defined here and hands over to the library's own.
+// main() would hold up everything. Opened at run time, on a thread of its own
+// (appPrepare), it loads while the program draws the splash's picture. Each
+// SDL function the backend calls is defined here and hands over to the
+// library's own.
 //
 // Without the library every call does nothing and reports failure, so the
 // video start fails and the program ends quietly, as without a display.
+#include "SdlDesktop.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -27,6 +30,8 @@ template <typename Function> Function* resolve(const char* name)
 }
 
 } // namespace
+
+bool sdldesk::loadSdl() { return library() != nullptr; }
 
 #define KELVARA_SDL_FORWARD(Result, name, params, args, failure)                                                      \
     extern "C" Result name params                                                                                      \

@@ -579,6 +579,11 @@ void plat::Form::markDirty(const TRect& r)
 
 // ============================================================== application
 
+void plat::appPrepare()
+{
+    // Nothing worth loading ahead: the system's window libraries are there.
+}
+
 bool plat::appInitialize()
 {
     Desktop& d = desk();
