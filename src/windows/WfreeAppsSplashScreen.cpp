@@ -248,6 +248,7 @@ void TFfreeAppsSplashScreen::beginSplash(bool persistentMode)
     // server and the window manager: the picture is drawn meanwhile, on a
     // thread of its own. Later (the about window) the showing may run the
     // main window's handlers, which draw with the same pen and fonts.
+    // The program's start has usually drawn the timed picture already.
     const bool drawn = pictureAhead && !persistent;
     pictureAhead = false;
     std::thread painter;
