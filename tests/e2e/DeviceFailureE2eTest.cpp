@@ -101,6 +101,17 @@ void quitAndCheck(PianoSession& piano, int device, MidiRecorder& port)
     EXPECT_EQ(piano.output(), "");
 }
 
+// A synthesiser port (back) on the server under the name "synth" is a new
+// port: chosen from the Output menu it receives the reset and middle C, and
+// Esc then ends the program normally.
+void chooseNewSynthPlayAndQuit(PianoSession& piano, int device, const std::string& server)
+{
+    MidiRecorder synth(server, "synth");
+    ASSERT_TRUE(synth.ready());
+    ASSERT_NO_FATAL_FAILURE(chooseAndPlay(piano, device, synth));
+    quitAndCheck(piano, device, synth);
+}
+
 // The program started on the first port of that server, holding middle C
 // and the low A flat, both of which have reached the port.
 void startHoldingTwoNotes(PianoSession& piano, const std::string& server, int device, MidiRecorder& first)
@@ -156,10 +167,7 @@ TEST_P(PortVanishes, WhileNotesSoundTheProgramRunsOnAndAPortChosenAgainPlays)
     ASSERT_TRUE(piano.program->running()) << piano.output();
 
     // A synthesiser that comes back under the same name is a new port.
-    MidiRecorder second(jack.name(), "synth");
-    ASSERT_TRUE(second.ready());
-    ASSERT_NO_FATAL_FAILURE(chooseAndPlay(piano, device, second));
-    quitAndCheck(piano, device, second);
+    chooseNewSynthPlayAndQuit(piano, device, jack.name());
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoWays, PortVanishes,
@@ -235,10 +243,7 @@ TEST_P(ServerVanishes, WhileNotesSoundTheProgramRunsOnAndANewServerPlays)
 
     jack = std::make_unique<JackServer>(serverName);
     ASSERT_TRUE(jack->ready()) << "jackd did not come up a third time";
-    MidiRecorder third(serverName, "synth");
-    ASSERT_TRUE(third.ready());
-    ASSERT_NO_FATAL_FAILURE(chooseAndPlay(piano, device, third));
-    quitAndCheck(piano, device, third);
+    chooseNewSynthPlayAndQuit(piano, device, serverName);
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoWays, ServerVanishes,
