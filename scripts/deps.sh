@@ -13,7 +13,7 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev locales
+  clang clang-format libclang-rt-14-dev locales
   xvfb openbox xdotool x11-utils x11-xserver-utils x11-xkb-utils imagemagick libxtst-dev
   jackd2 sox
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test:
+#   0. every C++ file as .clang-format formats it
 #   1. the program, tests and benchmarks with warnings as errors; all tests
 #      (unit, component, end-to-end under Xvfb)
 #   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer
@@ -21,6 +22,9 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=true
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+
+stage "source formatting"
+"$top/scripts/check-format.sh"
 
 stage "build and test"
 cmake -S "$top" -B "$top/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=ON "${launcher[@]}" >/dev/null

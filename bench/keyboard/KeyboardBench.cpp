@@ -39,9 +39,18 @@ void keyChange(benchmark::State& state, int32_t key)
 
 // C: two white and two black keys repainted; E: the white key with a black
 // key on its left and a white one to its right.
-void BM_KeyPressWhiteC(benchmark::State& state) { keyChange(state, 36); }
-void BM_KeyPressWhiteE(benchmark::State& state) { keyChange(state, 40); }
-void BM_KeyPressBlack(benchmark::State& state) { keyChange(state, 37); }
+void BM_KeyPressWhiteC(benchmark::State& state)
+{
+    keyChange(state, 36);
+}
+void BM_KeyPressWhiteE(benchmark::State& state)
+{
+    keyChange(state, 40);
+}
+void BM_KeyPressBlack(benchmark::State& state)
+{
+    keyChange(state, 37);
+}
 
 void BM_ForcedDrawWholeKeyboard(benchmark::State& state)
 {

@@ -10,7 +10,10 @@ Options::Options() : path(optionsPath())
         setDefaults();
 }
 
-Options::~Options() { save(header, path); }
+Options::~Options()
+{
+    save(header, path);
+}
 
 void Options::exchange()
 {

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 class Options final : public TextStream {
-public:
+  public:
     static constexpr const char* header = "Kelvara Options";
     static constexpr const char* fileName = "options.cfg";
 

@@ -1,7 +1,7 @@
 #include "base/Conversions.h"
 
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -9,11 +9,20 @@
 
 namespace {
 
-bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool isBlankOrControl(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
 
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Drops trailing zero decimals, and the point when no decimals remain.
 void dropTrailingZeros(AnsiString& number)
@@ -133,9 +142,15 @@ AnsiString trimBlanks(const AnsiString& text)
     return text.substr(first, last - first);
 }
 
-AnsiString intToText(int32_t value) { return std::to_string(value); }
+AnsiString intToText(int32_t value)
+{
+    return std::to_string(value);
+}
 
-AnsiString doubleToText(double value) { return doubleToText(value, decimalSeparator()); }
+AnsiString doubleToText(double value)
+{
+    return doubleToText(value, decimalSeparator());
+}
 
 AnsiString doubleToText(double value, char separator)
 {
@@ -173,7 +188,10 @@ AnsiString doubleToText(double value, char separator)
     return text;
 }
 
-AnsiString boolToText(bool value) { return value ? "true" : "false"; }
+AnsiString boolToText(bool value)
+{
+    return value ? "true" : "false";
+}
 
 int32_t textToInt(const AnsiString& text)
 {
@@ -200,7 +218,10 @@ int32_t textToInt(const AnsiString& text)
     return static_cast<int32_t>(value);
 }
 
-double textToDouble(const AnsiString& text) { return textToDouble(text, decimalSeparator()); }
+double textToDouble(const AnsiString& text)
+{
+    return textToDouble(text, decimalSeparator());
+}
 
 double textToDouble(const AnsiString& text, char separator)
 {
@@ -221,7 +242,10 @@ double textToDouble(const AnsiString& text, char separator)
     return 1.0;
 }
 
-bool textToBool(const AnsiString& text) { return trimBlanks(text) == "true"; }
+bool textToBool(const AnsiString& text)
+{
+    return trimBlanks(text) == "true";
+}
 
 bool splitAt(const AnsiString& text, char separator, AnsiString& left, AnsiString& right)
 {

@@ -16,7 +16,7 @@
 #include <new>
 
 template <typename T> class Llist {
-public:
+  public:
     int32_t top = -1;       // index of the last element, -1 when empty
     int32_t cursor = -1;    // index last reached by at, append or next
     int32_t capacity = 0;   // slots in items
@@ -159,7 +159,7 @@ public:
     const T* begin() const { return items; }
     const T* end() const { return items == nullptr ? nullptr : items + top + 1; }
 
-private:
+  private:
     // A capacity that would not fit in 32 bits is storage that cannot be had.
     static int32_t grown(int32_t current, int32_t by)
     {

@@ -83,7 +83,10 @@ bool TextStream::exchangeText(const AnsiString& key, AnsiString& value)
     return true;
 }
 
-void TextStream::addLine(const AnsiString& line) { lines.append(line); }
+void TextStream::addLine(const AnsiString& line)
+{
+    lines.append(line);
+}
 
 bool TextStream::exchangeValue(const AnsiString& key, AnsiString& valueText)
 {

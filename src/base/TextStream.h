@@ -11,7 +11,7 @@
 #include <cstdint>
 
 class TextStream {
-public:
+  public:
     Text_ lines;
     bool writing = false;
 

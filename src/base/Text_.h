@@ -5,7 +5,7 @@
 #include "platform/Types.h"
 
 class Text_ final : public Llist<AnsiString> {
-public:
+  public:
     // Longer lines are cut here and the rest of the line is skipped, so a
     // file without line breaks cannot make the reader hold one huge line.
     static constexpr int32_t maxLineLength = 9999;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class AntialiasPen {
-public:
+  public:
     Limage* target = nullptr; // drawn into; never owned
     int32_t blue = 0;
     int32_t green = 0;

@@ -12,11 +12,17 @@ namespace {
 // builds them.
 bool built = false;
 
-uint8_t limitByte(double v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+uint8_t limitByte(double v)
+{
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
 
 } // namespace
 
-bool blendTablesBuilt() { return built; }
+bool blendTablesBuilt()
+{
+    return built;
+}
 
 void buildBlendTables()
 {
@@ -29,8 +35,8 @@ void buildBlendTables()
             MultiplyTable[i][j] = limitByte(static_cast<int32_t>(static_cast<float>(i * j) * inv255));
             AddTable[i][j] = limitByte(i + j);
             SubtractTable[i][j] = limitByte(j - i);
-            SoftKeyTable[i][j] = i > 24 ? static_cast<uint8_t>(i)
-                                        : limitByte(static_cast<int32_t>(i + j * (1.0 - i * inv24)));
+            SoftKeyTable[i][j] =
+                i > 24 ? static_cast<uint8_t>(i) : limitByte(static_cast<int32_t>(i + j * (1.0 - i * inv24)));
         }
     }
     built = true;

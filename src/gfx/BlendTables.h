@@ -21,6 +21,6 @@ void buildBlendTables();
 bool blendTablesBuilt();
 
 class SpotLight {
-public:
+  public:
     Limage image;
 };

@@ -43,8 +43,7 @@ bool clipSpan(const Limage& s, const Limage& d, int32_t x, int32_t y, Span& out)
 }
 
 // Calls op(sourcePixel, destPixel) for every covered pixel.
-template <typename Op>
-void forEachPixel(const Limage& s, Limage& d, int32_t x, int32_t y, Op op)
+template <typename Op> void forEachPixel(const Limage& s, Limage& d, int32_t x, int32_t y, Op op)
 {
     Span sp;
     if (!clipSpan(s, d, x, y, sp))
@@ -57,7 +56,10 @@ void forEachPixel(const Limage& s, Limage& d, int32_t x, int32_t y, Op op)
     }
 }
 
-TColor pixelColour(const uint8_t* p) { return p[2] | (p[1] << 8) | (p[0] << 16); }
+TColor pixelColour(const uint8_t* p)
+{
+    return p[2] | (p[1] << 8) | (p[0] << 16);
+}
 
 } // namespace
 

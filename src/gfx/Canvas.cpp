@@ -19,11 +19,13 @@ namespace {
 
 TRect intersect(const TRect& a, const TRect& b)
 {
-    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-            std::min(a.Bottom, b.Bottom)};
+    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
 }
 
-bool isEmpty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+bool isEmpty(const TRect& r)
+{
+    return r.Right <= r.Left || r.Bottom <= r.Top;
+}
 
 void grow(TRect& r, int32_t x, int32_t y)
 {
@@ -61,7 +63,9 @@ int32_t roundHalfDown(int64_t num, int64_t den)
 
 // ===================================================== state and clip
 
-Canvas::Canvas(const PixelSurface* surface, DirtySink* sink) : surface_(surface), sink_(sink) {}
+Canvas::Canvas(const PixelSurface* surface, DirtySink* sink) : surface_(surface), sink_(sink)
+{
+}
 
 void Canvas::setFontName(const AnsiString& name)
 {
@@ -118,8 +122,7 @@ void Canvas::report(const TRect& touched)
         shapeTouched_ = touched;
     else
         shapeTouched_ = {std::min(shapeTouched_.Left, touched.Left), std::min(shapeTouched_.Top, touched.Top),
-                         std::max(shapeTouched_.Right, touched.Right),
-                         std::max(shapeTouched_.Bottom, touched.Bottom)};
+                         std::max(shapeTouched_.Right, touched.Right), std::max(shapeTouched_.Bottom, touched.Bottom)};
 }
 
 void Canvas::beginShape()
@@ -377,7 +380,10 @@ void Canvas::draw(int32_t x, int32_t y, const PixelSurface& source)
 
 // ================================================================ text
 
-int32_t Canvas::textWidth(const AnsiString& text) { return font()->textWidth(text); }
+int32_t Canvas::textWidth(const AnsiString& text)
+{
+    return font()->textWidth(text);
+}
 
 int32_t Canvas::textHeight(const AnsiString& text)
 {

@@ -25,7 +25,7 @@ struct CachedFont;
 enum class BrushStyle { Solid, Clear };
 
 class Canvas {
-public:
+  public:
     explicit Canvas(const PixelSurface* surface = nullptr, DirtySink* sink = nullptr);
 
     void setSurface(const PixelSurface* surface) { surface_ = surface; }
@@ -86,7 +86,7 @@ public:
     // Leaves the pen at the end of the text, as the Windows canvas does.
     void textOut(int32_t x, int32_t y, const AnsiString& text);
 
-private:
+  private:
     bool usable() const { return surface_ != nullptr && !surface_->isEmpty(); }
     // The drawable area: the surface, narrowed by the clip.
     TRect bounds() const;

@@ -36,7 +36,10 @@ void clipCanvas(Canvas& canvas, const TRect& rect)
     canvas.setClipRect({rect.Left, rect.Top, rect.Right + 1, rect.Bottom + 1});
 }
 
-void unclipCanvas(Canvas& canvas) { canvas.clearClip(); }
+void unclipCanvas(Canvas& canvas)
+{
+    canvas.clearClip();
+}
 
 void drawLine(Canvas& canvas, TColor colour, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {

@@ -16,4 +16,7 @@ TColor scaleColour(TColor colour, float factor);
 TColor mixColours(TColor a, TColor b, float f);
 
 // Packs three channels as 0x00BBGGRR.
-constexpr TColor packColour(int32_t red, int32_t green, int32_t blue) { return red | (green << 8) | (blue << 16); }
+constexpr TColor packColour(int32_t red, int32_t green, int32_t blue)
+{
+    return red | (green << 8) | (blue << 16);
+}

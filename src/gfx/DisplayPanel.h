@@ -6,10 +6,10 @@
 #include <cstdint>
 
 struct DisplayPanel {
-    TRect rect;                // set by each paint
-    TColor colour = 0;         // the accent colour of the last paint
-    TColor secondColour = 0;   // the same
-    TRect zones[5] = {};       // hit areas; every paint resets them to -1s
+    TRect rect;              // set by each paint
+    TColor colour = 0;       // the accent colour of the last paint
+    TColor secondColour = 0; // the same
+    TRect zones[5] = {};     // hit areas; every paint resets them to -1s
 };
 
 // Paints into the control context's target picture; with copyNow the panel

@@ -13,7 +13,10 @@ void offsetRect(TRect& out, const TRect& rect, int32_t dx, int32_t dy)
     out = {rect.Left + dx, rect.Top + dy, rect.Right + dx, rect.Bottom + dy};
 }
 
-bool isRectUnset(const TRect& rect) { return rect.Top == unsetRectTop; }
+bool isRectUnset(const TRect& rect)
+{
+    return rect.Top == unsetRectTop;
+}
 
 bool pointInRect(int32_t x, int32_t y, const TRect& rect)
 {

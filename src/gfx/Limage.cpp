@@ -11,9 +11,15 @@ Limage::Limage() : canvas_(&surface_)
     buildBlendTables();
 }
 
-Limage::~Limage() { release(); }
+Limage::~Limage()
+{
+    release();
+}
 
-Limage::Limage(const Limage& other) : Limage() { assign(other); }
+Limage::Limage(const Limage& other) : Limage()
+{
+    assign(other);
+}
 
 Limage& Limage::operator=(const Limage& other)
 {

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 class Limage {
-public:
+  public:
     // The destination clip, inclusive on all four sides; 0..-1 when empty.
     // It limits copies and blends into this picture, not canvas drawing.
     int32_t clipLeft = 0;
@@ -54,7 +54,7 @@ public:
     Canvas& canvas() { return canvas_; }
     const PixelSurface& surface() const { return surface_; }
 
-private:
+  private:
     bool allocate(int32_t newWidth, int32_t newHeight);
 
     uint8_t* pixels_ = nullptr;

@@ -11,10 +11,13 @@ ScFader* activeFader = nullptr;
 
 namespace {
 
-constexpr int32_t margin = 18;   // from each end of rect to the knob centre's travel
+constexpr int32_t margin = 18;    // from each end of rect to the knob centre's travel
 constexpr int32_t knobReach = 17; // a press this near the knob centre grabs it
 
-double limit(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
+double limit(double v)
+{
+    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+}
 
 void line(Canvas& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {

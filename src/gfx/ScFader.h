@@ -8,10 +8,10 @@
 #include <cstdint>
 
 struct ScFader : ScControl {
-    AnsiString caption;       // written centred at the top edge
-    double* value = nullptr;  // the model value, kept in 0.0 .. 1.0
-    double grabValue = 0.0;   // the value when the current drag started
-    int32_t grabX = 0;        // the mouse x when the current drag started
+    AnsiString caption;      // written centred at the top edge
+    double* value = nullptr; // the model value, kept in 0.0 .. 1.0
+    double grabValue = 0.0;  // the value when the current drag started
+    int32_t grabX = 0;       // the mouse x when the current drag started
 
     void setupFader(int32_t x, int32_t y, int32_t travel, const AnsiString& newCaption, double* target);
 

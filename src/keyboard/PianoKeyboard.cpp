@@ -40,22 +40,24 @@ struct MappedKey {
 
 // From Shift to the arrow keys: G to F, fixed.
 constexpr MappedKey lowerRow[] = {
-    {16, 7},   {65, 8},   {90, 9},   {83, 10},  {88, 11},  {67, 12},  {70, 13}, {86, 14},
-    {71, 15},  {66, 16},  {78, 17},  {74, 18},  {77, 19},  {75, 20},  {188, 21}, {76, 22},
-    {190, 23}, {191, 24}, {222, 25}, {37, 26},  {38, 27},  {40, 28},  {39, 29},
+    {16, 7},   {65, 8},   {90, 9},   {83, 10}, {88, 11}, {67, 12}, {70, 13},  {86, 14},
+    {71, 15},  {66, 16},  {78, 17},  {74, 18}, {77, 19}, {75, 20}, {188, 21}, {76, 22},
+    {190, 23}, {191, 24}, {222, 25}, {37, 26}, {38, 27}, {40, 28}, {39, 29},
 };
 
 // From 1 to the right bracket: F sharp upward, moved by upperRowShift. The
 // digits 4 and 7 stay unmapped: they would fall between E-F and B-C.
 constexpr MappedKey upperRow[] = {
-    {49, 30}, {81, 31}, {50, 32}, {87, 33}, {51, 34},  {69, 35},  {82, 36},
-    {53, 37}, {84, 38}, {54, 39}, {89, 40}, {85, 41},  {56, 42},  {73, 43},
-    {57, 44}, {79, 45}, {48, 46}, {80, 47}, {219, 48}, {187, 49}, {221, 50},
+    {49, 30}, {81, 31}, {50, 32}, {87, 33}, {51, 34}, {69, 35}, {82, 36}, {53, 37},  {84, 38},  {54, 39},  {89, 40},
+    {85, 41}, {56, 42}, {73, 43}, {57, 44}, {79, 45}, {48, 46}, {80, 47}, {219, 48}, {187, 49}, {221, 50},
 };
 
 constexpr int32_t virtualKeyCount = 256;
 
-int32_t pitchClass(int32_t key) { return key % 12; }
+int32_t pitchClass(int32_t key)
+{
+    return key % 12;
+}
 
 // ================================================================ picture helpers
 
@@ -67,7 +69,10 @@ void fillArea(Limage& image, int32_t left, int32_t top, int32_t right, int32_t b
     canvas.fillRect({left, top, right + 1, bottom + 1});
 }
 
-void setPixel(Limage& image, int32_t x, int32_t y, TColor colour) { image.canvas().setPixel(x, y, colour); }
+void setPixel(Limage& image, int32_t x, int32_t y, TColor colour)
+{
+    image.canvas().setPixel(x, y, colour);
+}
 
 // One column, `from` at row top and `to` at row bottom; rows outside the
 // picture are cut off but still count as steps of the gradient.
@@ -144,11 +149,20 @@ void PianoKeyboard::layOutKeys()
     }
 }
 
-bool PianoKeyboard::isWhiteKey(int32_t key) { return key >= 0 && whitePitchClass[pitchClass(key)]; }
+bool PianoKeyboard::isWhiteKey(int32_t key)
+{
+    return key >= 0 && whitePitchClass[pitchClass(key)];
+}
 
-bool PianoKeyboard::isKeyDown(int32_t key) const { return exists(key) && pressed[key]; }
+bool PianoKeyboard::isKeyDown(int32_t key) const
+{
+    return exists(key) && pressed[key];
+}
 
-TRect PianoKeyboard::keyRect(int32_t key) const { return exists(key) ? keyRects[key] : TRect{-1, -1, -1, -1}; }
+TRect PianoKeyboard::keyRect(int32_t key) const
+{
+    return exists(key) ? keyRects[key] : TRect{-1, -1, -1, -1};
+}
 
 void PianoKeyboard::setKeyDown(int32_t key)
 {

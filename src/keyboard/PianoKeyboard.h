@@ -17,7 +17,7 @@
 #include <cstdint>
 
 class PianoKeyboard {
-public:
+  public:
     static constexpr int32_t maxKeys = 88;
     static constexpr int32_t maxUpperRowShift = 36;
 
@@ -71,7 +71,7 @@ public:
     // forceAll repaints and copies every key.
     void draw(Canvas* target, bool forceAll, int32_t x, int32_t y);
 
-private:
+  private:
     void makeWhiteKeyImage();
     void makeBlackKeyImage(Limage& image, float a, float b, float c);
     void makeShadowImages();

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class ArpeggioNote final : public TextStream {
-public:
+  public:
     int32_t key = 0;
     int32_t vel = 100;
     int32_t pos = 0;

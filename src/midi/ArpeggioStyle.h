@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class ArpeggioStyle final : public TextStream {
-public:
+  public:
     AnsiString name;
     int32_t length = 16;
     Llist<ArpeggioNote> notes;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class BaseStyle final : public TextStream {
-public:
+  public:
     static constexpr int32_t partCount = 5;
 
     AnsiString name;

@@ -10,7 +10,10 @@ int32_t sharedBaseNote = 24;
 
 namespace {
 
-int32_t clockNow() { return static_cast<int32_t>(plat::timeGetTime()); }
+int32_t clockNow()
+{
+    return static_cast<int32_t>(plat::timeGetTime());
+}
 
 // Time arithmetic wraps like the 32-bit millisecond clock it comes from.
 int32_t timePlus(int32_t time, int64_t ms)
@@ -27,7 +30,10 @@ bool isDue(int32_t time, int32_t now)
 }
 
 // -1 means "held"; a real end that happens to fall on it moves 1 ms later.
-int32_t endTimeOf(int32_t time) { return time == -1 ? 0 : time; }
+int32_t endTimeOf(int32_t time)
+{
+    return time == -1 ? 0 : time;
+}
 
 // Truncation toward zero into 32 bits; what does not fit (or is not a
 // number) becomes a value every range check drops.

@@ -24,7 +24,7 @@ struct Note {
 extern int32_t sharedBaseNote;
 
 class Instrument final : public TextStream {
-public:
+  public:
     Llist<Note> notes; // removal keeps the order
     int32_t layerDelayMs = 0;
     int32_t channel = 0;

@@ -35,7 +35,10 @@ int32_t firstContaining(const Llist<AnsiString>& names, const char* pattern)
     return -1;
 }
 
-bool inRange(int32_t value, int32_t high) { return value >= 0 && value <= high; }
+bool inRange(int32_t value, int32_t high)
+{
+    return value >= 0 && value <= high;
+}
 
 } // namespace
 
@@ -99,7 +102,10 @@ void closeOutput()
     portOpen = false;
 }
 
-bool outputIsOpen() { return portOpen; }
+bool outputIsOpen()
+{
+    return portOpen;
+}
 
 void sendShortMessage(int32_t status, int32_t data1, int32_t data2)
 {

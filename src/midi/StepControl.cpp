@@ -14,7 +14,10 @@ void StepControl::exchange()
     exchangeInt("stepsPerBeat", stepsPerBeat);
 }
 
-int32_t StepControl::effectiveStepsPerBeat() { return stepsPerBeat <= 0 ? 1 : stepsPerBeat; }
+int32_t StepControl::effectiveStepsPerBeat()
+{
+    return stepsPerBeat <= 0 ? 1 : stepsPerBeat;
+}
 
 double StepControl::beatsPerMinute()
 {
@@ -26,4 +29,7 @@ double StepControl::beatsPerMinute()
     return 20.0 + 200.0 * t;
 }
 
-int32_t StepControl::stepMs() { return static_cast<int32_t>(60000.0 / beatsPerMinute() / effectiveStepsPerBeat()); }
+int32_t StepControl::stepMs()
+{
+    return static_cast<int32_t>(60000.0 / beatsPerMinute() / effectiveStepsPerBeat());
+}

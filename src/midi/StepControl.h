@@ -10,7 +10,7 @@
 class StepControlTarget;
 
 class StepControl final : public TextStream {
-public:
+  public:
     // Beats per minute = 20 + 200 x tempo, tempo clamped to 0..1.
     static inline double tempo = 0.5;
     static inline double shuffle = 0.0; // kept and exchanged; timing ignores it

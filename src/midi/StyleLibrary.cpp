@@ -18,9 +18,14 @@ bool fileExists(const AnsiString& path)
 
 } // namespace
 
-StyleLibrary::StyleLibrary() : StyleLibrary(libraryPath()) {}
+StyleLibrary::StyleLibrary() : StyleLibrary(libraryPath())
+{
+}
 
-StyleLibrary::StyleLibrary(const AnsiString& path) { load(header, path); }
+StyleLibrary::StyleLibrary(const AnsiString& path)
+{
+    load(header, path);
+}
 
 AnsiString StyleLibrary::libraryPath()
 {

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 class StyleLibrary final : public TextStream {
-public:
+  public:
     static constexpr int32_t arpeggioCount = 400;
     static constexpr int32_t baseStyleCount = 100;
     static constexpr const char* header = "Vorelin Base Styles";

@@ -40,7 +40,7 @@ constexpr ShiftState ssRight = 16;
 constexpr ShiftState ssMiddle = 32;
 
 class Form : public DirtySink {
-public:
+  public:
     explicit Form(FormKind kind);
     virtual ~Form();
     Form(const Form&) = delete;
@@ -100,7 +100,7 @@ public:
     struct Impl; // one per backend
     Impl* impl() const { return impl_; }
 
-private:
+  private:
     FormKind kind_;
     Impl* impl_;
 };

@@ -20,12 +20,15 @@ struct PixelSurface {
 // can present just those parts. Rectangles use the fill convention: Right and
 // Bottom are one past the last pixel.
 class DirtySink {
-public:
+  public:
     virtual void markDirty(const TRect& r) = 0;
 
-protected:
+  protected:
     ~DirtySink() = default;
 };
 
 // Rows of a window picture are 4-byte aligned so a Windows DIB can share them.
-constexpr int32_t surfacePitch(int32_t width) { return (width * 3 + 3) & ~3; }
+constexpr int32_t surfacePitch(int32_t width)
+{
+    return (width * 3 + 3) & ~3;
+}

@@ -6,8 +6,8 @@
 
 namespace plat {
 
-uint32_t timeGetTime();   // milliseconds, wraps at 2^32
-uint32_t GetTickCount();  // milliseconds, wraps at 2^32
+uint32_t timeGetTime();  // milliseconds, wraps at 2^32
+uint32_t GetTickCount(); // milliseconds, wraps at 2^32
 void Sleep(uint32_t ms);
 void timeBeginPeriod(uint32_t ms); // no-op where the platform needs none
 void timeEndPeriod(uint32_t ms);

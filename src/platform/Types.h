@@ -26,4 +26,7 @@ inline bool operator==(const TRect& a, const TRect& b)
 {
     return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
 }
-inline bool operator==(const TPoint& a, const TPoint& b) { return a.X == b.X && a.Y == b.Y; }
+inline bool operator==(const TPoint& a, const TPoint& b)
+{
+    return a.X == b.X && a.Y == b.Y;
+}

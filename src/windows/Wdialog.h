@@ -15,7 +15,7 @@
 #include <cstdint>
 
 class TFdialog : public plat::Form {
-public:
+  public:
     TFdialog();
 
     bool draggingWindow = false;

@@ -9,11 +9,11 @@
 #include <functional>
 
 struct WindowsHost {
-    std::function<void()> poll;                              // the engine's service turn
-    std::function<void(void* target, int32_t index)> selectorChose; // a grid choice for the engine
+    std::function<void()> poll;                                           // the engine's service turn
+    std::function<void(void* target, int32_t index)> selectorChose;       // a grid choice for the engine
     std::function<void(uint16_t& key, plat::ShiftState shift)> mainKeyUp; // the main window's key-up handler
-    std::function<bool()> mainClosing;                       // the main window has been asked to close
-    std::function<bool()> whiteModel;                        // the light colour scheme is chosen
+    std::function<bool()> mainClosing;                                    // the main window has been asked to close
+    std::function<bool()> whiteModel;                                     // the light colour scheme is chosen
     plat::Form* mainForm = nullptr;
 };
 

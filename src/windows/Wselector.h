@@ -34,7 +34,7 @@ struct SelectorItem {
 SelectorItem parseSelectorItem(const AnsiString& text);
 
 class TFselector : public plat::Form {
-public:
+  public:
     TFselector();
 
     // Shows the items as a menu with its top-left corner at (x, y) (screen
@@ -77,7 +77,7 @@ public:
     void FormMouseMove(plat::ShiftState shift, int32_t x, int32_t y) override;
     void timerTimer() override;
 
-private:
+  private:
     void trackPointer(int32_t x, int32_t y);
     void showNow();
 

@@ -27,7 +27,10 @@ struct DoubleText {
     const char* comma; // with ","
 };
 
-void PrintTo(const DoubleText& c, std::ostream* os) { *os << c.point; }
+void PrintTo(const DoubleText& c, std::ostream* os)
+{
+    *os << c.point;
+}
 
 class DoubleToText : public testing::TestWithParam<DoubleText> {};
 
@@ -57,10 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, DoubleToText,
                                          DoubleText{1000, "1e+3", "1e+3"}, // scientific
                                          DoubleText{12345.6, "1.235e+4", "1,235e+4"},
                                          DoubleText{-12345.6, "-1.235e+4", "-1,235e+4"},
-                                         DoubleText{0.001, "1e-3", "1e-3"},
-                                         DoubleText{0.005, "5e-3", "5e-3"},
-                                         DoubleText{99999, "1e+5", "1e+5"},
-                                         DoubleText{1e300, "1e+300", "1e+300"},
+                                         DoubleText{0.001, "1e-3", "1e-3"}, DoubleText{0.005, "5e-3", "5e-3"},
+                                         DoubleText{99999, "1e+5", "1e+5"}, DoubleText{1e300, "1e+300", "1e+300"},
                                          DoubleText{2.5e-7, "2.5e-7", "2,5e-7"}));
 
 struct TextDouble {
@@ -69,7 +70,10 @@ struct TextDouble {
     double expected;
 };
 
-void PrintTo(const TextDouble& c, std::ostream* os) { *os << '"' << c.text << "\" with " << c.separator; }
+void PrintTo(const TextDouble& c, std::ostream* os)
+{
+    *os << '"' << c.text << "\" with " << c.separator;
+}
 
 class TextToDouble : public testing::TestWithParam<TextDouble> {};
 
@@ -79,19 +83,16 @@ TEST_P(TextToDouble, ReadsEitherNotationOrGivesOne)
         << "\"" << GetParam().text << "\" with '" << GetParam().separator << "'";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextToDouble,
-                         testing::Values(TextDouble{"2.5", '.', 2.5}, TextDouble{"2.5", ',', 2.5},
-                                         TextDouble{"0,5", '.', 0.5}, TextDouble{"0,5", ',', 0.5},
-                                         TextDouble{"", '.', 1.0}, TextDouble{"", ',', 1.0},
-                                         TextDouble{"x", '.', 1.0}, TextDouble{"x", ',', 1.0},
-                                         TextDouble{"12abc", '.', 1.0}, TextDouble{" 0.25 ", '.', 0.25},
-                                         TextDouble{"-1.5e2", '.', -150}, TextDouble{"+3", ',', 3},
-                                         TextDouble{"1,235e+4", '.', 12350}, TextDouble{".5", '.', 0.5},
-                                         TextDouble{"5.", ',', 5}, TextDouble{"1e", '.', 1.0},
-                                         TextDouble{"-", '.', 1.0}, TextDouble{"1.000.5", '.', 1.0},
-                                         TextDouble{"1,5.5", ',', 1.0}, TextDouble{"inf", '.', 1.0},
-                                         TextDouble{"nan", '.', 1.0}, TextDouble{"0x10", '.', 1.0},
-                                         TextDouble{"1e999", '.', 1.0}, TextDouble{"0", '.', 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextToDouble,
+    testing::Values(TextDouble{"2.5", '.', 2.5}, TextDouble{"2.5", ',', 2.5}, TextDouble{"0,5", '.', 0.5},
+                    TextDouble{"0,5", ',', 0.5}, TextDouble{"", '.', 1.0}, TextDouble{"", ',', 1.0},
+                    TextDouble{"x", '.', 1.0}, TextDouble{"x", ',', 1.0}, TextDouble{"12abc", '.', 1.0},
+                    TextDouble{" 0.25 ", '.', 0.25}, TextDouble{"-1.5e2", '.', -150}, TextDouble{"+3", ',', 3},
+                    TextDouble{"1,235e+4", '.', 12350}, TextDouble{".5", '.', 0.5}, TextDouble{"5.", ',', 5},
+                    TextDouble{"1e", '.', 1.0}, TextDouble{"-", '.', 1.0}, TextDouble{"1.000.5", '.', 1.0},
+                    TextDouble{"1,5.5", ',', 1.0}, TextDouble{"inf", '.', 1.0}, TextDouble{"nan", '.', 1.0},
+                    TextDouble{"0x10", '.', 1.0}, TextDouble{"1e999", '.', 1.0}, TextDouble{"0", '.', 0}));
 
 TEST(TextToDouble, ReadsBackWhatDoubleToTextWrote)
 {
@@ -108,7 +109,10 @@ struct TextInt {
     int32_t expected;
 };
 
-void PrintTo(const TextInt& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const TextInt& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
 
 class TextToInt : public testing::TestWithParam<TextInt> {};
 
@@ -138,9 +142,9 @@ TEST(TextToBool, TrueOnlyForExactTrue)
         const char* text;
         bool expected;
     };
-    for (const Case& c : {Case{"true", true}, Case{" true ", true}, Case{"\ttrue\r", true}, Case{"True", false},
-                          Case{"TRUE", false}, Case{"", false}, Case{"truex", false}, Case{"1", false},
-                          Case{"t rue", false}}) {
+    for (const Case& c :
+         {Case{"true", true}, Case{" true ", true}, Case{"\ttrue\r", true}, Case{"True", false}, Case{"TRUE", false},
+          Case{"", false}, Case{"truex", false}, Case{"1", false}, Case{"t rue", false}}) {
         EXPECT_EQ(textToBool(c.text), c.expected) << "\"" << c.text << "\"";
     }
     EXPECT_EQ(boolToText(true), "true");
@@ -156,8 +160,7 @@ TEST(SplitAt, SplitsAtTheFirstSeparator)
         bool found;
     };
     for (const Case& c : {Case{"abc", "abc", "", false}, Case{"=x", "", "x", true},
-                          Case{"name=a=b", "name", "a=b", true},
-                          Case{"a=", "a", "", true}, Case{"", "", "", false}}) {
+                          Case{"name=a=b", "name", "a=b", true}, Case{"a=", "a", "", true}, Case{"", "", "", false}}) {
         AnsiString left = "old", right = "old";
         EXPECT_EQ(splitAt(c.text, '=', left, right), c.found) << c.text;
         EXPECT_EQ(left, c.left) << c.text;
@@ -191,7 +194,7 @@ TEST(SplitList, GivesEveryPieceAndAtLeastOne)
 // The separator is the process locale's. A locale with a decimal comma is
 // looked for among the installed ones, else compiled into a temporary folder.
 class CommaLocale : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "German_Germany.1252"}) {

@@ -8,7 +8,10 @@
 
 namespace {
 
-template <typename T> std::vector<T> contents(const Llist<T>& list) { return {list.begin(), list.end()}; }
+template <typename T> std::vector<T> contents(const Llist<T>& list)
+{
+    return {list.begin(), list.end()};
+}
 
 Llist<std::string> listOf(std::initializer_list<const char*> values, bool keepOrder = true)
 {
@@ -67,7 +70,10 @@ struct RemoveCase {
     Strings expected;
 };
 
-void PrintTo(const RemoveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RemoveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LlistRemove : public testing::TestWithParam<RemoveCase> {};
 
@@ -81,17 +87,16 @@ TEST_P(LlistRemove, LeavesTheExpectedElements)
     EXPECT_EQ(contents(list), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LlistRemove,
-    testing::Values(RemoveCase{"firstKeepingOrder", true, -1, 0, {"b", "c"}},
-                    RemoveCase{"firstLastFillsHole", false, -1, 0, {"c", "b"}},
-                    RemoveCase{"lastLastFillsHole", false, -1, 2, {"a", "b"}},
-                    RemoveCase{"middleKeepingOrder", true, -1, 1, {"a", "c"}},
-                    RemoveCase{"cursorAfterAt", true, 1, -1, {"a", "c"}},
-                    RemoveCase{"cursorAfterAppend", true, -1, -1, {"a", "b"}},
-                    RemoveCase{"pastTheEnd", true, -1, 3, {"a", "b", "c"}},
-                    RemoveCase{"belowMinusOne", true, -1, -2, {"a", "b", "c"}}),
-    [](const testing::TestParamInfo<RemoveCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LlistRemove,
+                         testing::Values(RemoveCase{"firstKeepingOrder", true, -1, 0, {"b", "c"}},
+                                         RemoveCase{"firstLastFillsHole", false, -1, 0, {"c", "b"}},
+                                         RemoveCase{"lastLastFillsHole", false, -1, 2, {"a", "b"}},
+                                         RemoveCase{"middleKeepingOrder", true, -1, 1, {"a", "c"}},
+                                         RemoveCase{"cursorAfterAt", true, 1, -1, {"a", "c"}},
+                                         RemoveCase{"cursorAfterAppend", true, -1, -1, {"a", "b"}},
+                                         RemoveCase{"pastTheEnd", true, -1, 3, {"a", "b", "c"}},
+                                         RemoveCase{"belowMinusOne", true, -1, -2, {"a", "b", "c"}}),
+                         [](const testing::TestParamInfo<RemoveCase>& info) { return std::string(info.param.name); });
 
 TEST(Llist, RemovingTheOnlyElementReleasesTheStorage)
 {

@@ -9,7 +9,7 @@
 #include <string>
 
 class TempFolder {
-public:
+  public:
     TempFolder()
     {
         static std::atomic<int> counter{0};
@@ -43,6 +43,6 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };

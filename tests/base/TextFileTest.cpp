@@ -17,7 +17,10 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines linesOf(const Text_& text) { return {text.begin(), text.end()}; }
+Lines linesOf(const Text_& text)
+{
+    return {text.begin(), text.end()};
+}
 
 struct ReadCase {
     const char* name;
@@ -26,7 +29,10 @@ struct ReadCase {
     Lines untrimmed; // read without
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TextReadFile : public testing::TestWithParam<ReadCase> {};
 
@@ -51,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TextReadFile,
     testing::Values(ReadCase{"crlf", "a\r\nb\r\n", {"a", "b"}, {"a", "b", ""}},
                     ReadCase{"lf", "a\nb\n", {"a", "b"}, {"a", "b", ""}},
-                    ReadCase{"noFinalLineFeed", "a\nb", {"a", "b"}, {"a", "b"}},
-                    ReadCase{"empty", "", {}, {""}},
+                    ReadCase{"noFinalLineFeed", "a\nb", {"a", "b"}, {"a", "b"}}, ReadCase{"empty", "", {}, {""}},
                     ReadCase{"blankOnly", "\n\r\n\n", {}, {"", "", "", ""}},
                     ReadCase{"strayCarriageReturn", "x\ry\n", {"xy"}, {"xy", ""}},
                     ReadCase{"innerBlankKept", "a\n\nb\n", {"a", "", "b"}, {"a", "", "b", ""}},

@@ -1,5 +1,5 @@
-#include "base/TempFolder.h"
 #include "base/TextStream.h"
+#include "base/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ struct Nested : TextStream {
 };
 
 class KeyedText : public testing::Test {
-protected:
+  protected:
     void SetUp() override { std::setlocale(LC_NUMERIC, "C"); }
     std::string path() const { return folder.file("record.cfg"); }
     TempFolder folder;
@@ -100,7 +100,10 @@ struct LoadCase {
     const char* text;
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class KeyedTextLoad : public KeyedText, public testing::WithParamInterface<LoadCase> {};
 

@@ -1,6 +1,6 @@
 // The canvas' drawing rules on a 10 x 10 picture, pixel by pixel.
-#include "Pixels.h"
 #include "gfx/Canvas.h"
+#include "Pixels.h"
 #include "gfx/CanvasOps.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ namespace {
 constexpr TColor ink = 0x0000FF;
 
 class CanvasTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         picture.create(10, 10);
@@ -173,9 +173,9 @@ TEST_F(CanvasTest, PolygonIsFilledAndOutlinedWithItsLastEdges)
     canvas().setPenColour(ink);
     const TPoint triangle[] = {{0, 8}, {8, 8}, {0, 0}};
     canvas().polygon(triangle, 3);
-    EXPECT_EQ(at(picture, 1, 6), ink);   // inside
-    EXPECT_EQ(at(picture, 6, 1), 0);     // beyond the slanted edge
-    EXPECT_EQ(at(picture, 8, 8), ink);   // the outline reaches every corner
+    EXPECT_EQ(at(picture, 1, 6), ink); // inside
+    EXPECT_EQ(at(picture, 6, 1), 0);   // beyond the slanted edge
+    EXPECT_EQ(at(picture, 8, 8), ink); // the outline reaches every corner
 }
 
 TEST_F(CanvasTest, EllipseStaysInsideItsBoxAndIsSymmetric)

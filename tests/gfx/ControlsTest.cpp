@@ -13,7 +13,7 @@ namespace {
 
 // A fresh control context drawing into `target`, copied to `window`.
 class ControlsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         saved = controlContext;
@@ -202,7 +202,7 @@ TEST_F(ControlsTest, ButtonHitsToggleAndOrder)
 
     EXPECT_EQ(controls.mouseDown(10, 30), nullptr); // bottom row: a miss
     EXPECT_FALSE(first);
-    EXPECT_EQ(controls.mouseDown(35, 15), &first);   // the overlap: the first added wins
+    EXPECT_EQ(controls.mouseDown(35, 15), &first); // the overlap: the first added wins
     EXPECT_TRUE(first);
     EXPECT_FALSE(second);
     EXPECT_EQ(controls.buttons.at(0).pressed, 1);
@@ -319,9 +319,9 @@ TEST_F(ControlsTest, FaderKnobAndLevelMarks)
     controls.drawAll();
     int32_t n = 20 + 18; // the knob sits at Left + 18
     EXPECT_EQ(at(target, n - 17, 41), scaleColour(scaleColour(f.faceColour, 0.82f), 1.17f));
-    EXPECT_EQ(at(target, n - 8, mid + 3), dim);     // the first bar: one pixel high
+    EXPECT_EQ(at(target, n - 8, mid + 3), dim); // the first bar: one pixel high
     EXPECT_NE(at(target, n - 8, mid + 2), dim);
-    EXPECT_EQ(at(target, n + 7, mid - 2), dim);     // the sixth: six pixels high
+    EXPECT_EQ(at(target, n + 7, mid - 2), dim); // the sixth: six pixels high
     EXPECT_EQ(at(window, n + 7, mid - 2), dim);
 
     volume = 0.75;

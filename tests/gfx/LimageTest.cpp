@@ -243,7 +243,7 @@ TEST(BlendTables, Entries)
     EXPECT_EQ(MultiplyTable[255][77], 77);
     EXPECT_EQ(MultiplyTable[128][128], 64);
     EXPECT_EQ(MultiplyTable[0][200], 0);
-    EXPECT_EQ(SoftKeyTable[0][173], 173); // a black source shows the destination
+    EXPECT_EQ(SoftKeyTable[0][173], 173);  // a black source shows the destination
     EXPECT_EQ(SoftKeyTable[12][200], 112); // 12 + 200 * 0.5
     EXPECT_EQ(SoftKeyTable[24][200], 24);
     EXPECT_EQ(SoftKeyTable[25][200], 25);

@@ -45,7 +45,8 @@ void expectFileHolds(const fs::path& path, const Limage& picture)
     std::vector<uint8_t> raw;
     while (pos + 8 <= b.size()) {
         const uint32_t length = big32(b, pos);
-        const std::string type(b.begin() + static_cast<ptrdiff_t>(pos + 4), b.begin() + static_cast<ptrdiff_t>(pos + 8));
+        const std::string type(b.begin() + static_cast<ptrdiff_t>(pos + 4),
+                               b.begin() + static_cast<ptrdiff_t>(pos + 8));
         if (type == "IDAT") {
             size_t z = pos + 8 + 2; // zlib header
             bool last = false;
@@ -78,7 +79,7 @@ void save(const Limage& picture, const char* name)
 
 // A window-like scene: target picture, window picture, the context on them.
 class Scene {
-public:
+  public:
     Scene(int32_t w, int32_t h, TColor face) : saved(controlContext)
     {
         target.create(w, h);

@@ -38,14 +38,10 @@ std::pair<int32_t, int32_t> inkRows(const Limage& p)
 TEST(Text, WidthsAndHeightsAreThoseOfTheTahomaMetricFont)
 {
     const WidthCase cases[] = {
-        {"Piano", 11, false, 26, 13},
-        {"Output", 11, false, 34, 13},
-        {"Sustain", 11, false, 35, 13},
-        {"Volume", 11, false, 34, 13},
-        {"Transpose", 11, false, 50, 13},
-        {"Kelvara Virtual Piano Keyboard", 17, true, 271, 21},
-        {"", 10, false, 0, 12},
-        {"", 20, false, 0, 24},
+        {"Piano", 11, false, 26, 13},     {"Output", 11, false, 34, 13},
+        {"Sustain", 11, false, 35, 13},   {"Volume", 11, false, 34, 13},
+        {"Transpose", 11, false, 50, 13}, {"Kelvara Virtual Piano Keyboard", 17, true, 271, 21},
+        {"", 10, false, 0, 12},           {"", 20, false, 0, 24},
     };
     Limage p;
     p.create(4, 4);

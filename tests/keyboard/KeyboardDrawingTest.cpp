@@ -51,7 +51,7 @@ struct Window : DirtySink {
 constexpr int32_t originX = 38, originY = 140;
 
 class KeyboardDrawing : public testing::Test {
-protected:
+  protected:
     PianoKeyboard kb;
     Window window;
 
@@ -235,8 +235,8 @@ TEST_F(KeyboardDrawing, WhiteKeyAndShadowPictures)
         TColor colour;
     };
     for (const Case& c : {Case{0, 10, 0x858585}, Case{3, 0, 0xFFFFFF}, Case{3, 80, 0x858585}, Case{2, 0, 0xA3A3A3},
-                          Case{2, 20, 0x858585}, Case{0, 85, 0xC2C2C2}, Case{2, 84, 0xC2C2C2},
-                          Case{3, 87, 0xFFFFFF}, Case{2, 87, 0xFFFFFF}}) {
+                          Case{2, 20, 0x858585}, Case{0, 85, 0xC2C2C2}, Case{2, 84, 0xC2C2C2}, Case{3, 87, 0xFFFFFF},
+                          Case{2, 87, 0xFFFFFF}}) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         EXPECT_EQ(px(shadow, c.x, c.y), c.colour);
     }
@@ -281,7 +281,7 @@ TEST_F(KeyboardDrawing, APressedWhiteKeySinksTwoRowsWithADarkLeftEdge)
     // colour at row 136 (three rows past the picture).
     EXPECT_EQ(keyboardPixel(149, 3), 0xE9E9E9);
     EXPECT_EQ(keyboardPixel(149, 120), 0x888888);
-    EXPECT_EQ(keyboardPixel(155, 2), 0x180880); // felt over the sunken key
+    EXPECT_EQ(keyboardPixel(155, 2), 0x180880);  // felt over the sunken key
     EXPECT_EQ(keyboardPixel(163, 90), 0x000000); // two rows of gap under C sharp
     EXPECT_EQ(keyboardPixel(163, 91), 0x000000);
     EXPECT_EQ(keyboardPixel(163, 92), 0xECECEC);

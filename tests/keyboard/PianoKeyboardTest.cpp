@@ -42,9 +42,9 @@ TEST(PianoKeyboardGeometry, KeysLieAtTheirPlacesInTheOctave)
     struct Case {
         int32_t key, left;
     };
-    for (const Case& c : {Case{0, 1}, Case{2, 22}, Case{4, 43}, Case{5, 64}, Case{11, 127}, Case{12, 148},
-                          Case{1, 14}, Case{3, 37}, Case{6, 76}, Case{8, 99}, Case{10, 122},
-                          Case{13, 14 + 147}, Case{22, 122 + 147}}) {
+    for (const Case& c :
+         {Case{0, 1}, Case{2, 22}, Case{4, 43}, Case{5, 64}, Case{11, 127}, Case{12, 148}, Case{1, 14}, Case{3, 37},
+          Case{6, 76}, Case{8, 99}, Case{10, 122}, Case{13, 14 + 147}, Case{22, 122 + 147}}) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(kb.keyRect(c.key).Left, c.left);
         EXPECT_EQ(kb.keyRect(c.key).Top, 0);
@@ -92,14 +92,14 @@ TEST(PianoKeyboardHitTest, BlackKeysWinAndEveryEdgeIsInside)
         int32_t x, y, key;
     };
     for (const Case& c : {
-             Case{21, 100, 0},  // the gap column belongs to the key on its left
-             Case{20, 50, 1},   // C sharp lies over C
-             Case{14, 0, 1},    // black key's top-left corner
-             Case{27, 88, 1},   // black key's stored right and bottom edges
-             Case{28, 88, 2},   // just right of it: D
-             Case{14, 89, 0},   // just below it: C
-             Case{1, 133, 0},   // white key's bottom-left corner
-             Case{0, 50, -1},   // the column left of the first key
+             Case{21, 100, 0}, // the gap column belongs to the key on its left
+             Case{20, 50, 1},  // C sharp lies over C
+             Case{14, 0, 1},   // black key's top-left corner
+             Case{27, 88, 1},  // black key's stored right and bottom edges
+             Case{28, 88, 2},  // just right of it: D
+             Case{14, 89, 0},  // just below it: C
+             Case{1, 133, 0},  // white key's bottom-left corner
+             Case{0, 50, -1},  // the column left of the first key
              Case{903, 133, 72},
              Case{904, 50, -1},
              Case{10, 134, -1},

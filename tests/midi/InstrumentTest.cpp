@@ -1,5 +1,5 @@
-#include "MidiLog.h"
 #include "midi/Instrument.h"
+#include "MidiLog.h"
 #include "midi/MidiPort.h"
 #include "midi/StepControl.h"
 
@@ -13,7 +13,7 @@ namespace {
 // An open device, default timing, and an active instrument on channel 0
 // as the engine sets it up; the log starts empty.
 class InstrumentTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         closeOutput();
@@ -88,9 +88,9 @@ TEST_F(InstrumentTest, PitchForKey)
         int32_t expected;
     };
     sharedBaseNote = 36;
-    for (const Case& c : {Case{0, 0, false, 0, 24}, Case{0, 0, false, 72, 96}, Case{0, -5, false, 10, 29},
-                          Case{9, 0, false, 10, 10}, Case{9, 0, true, 10, 46}, Case{3, 12, true, 0, 48},
-                          Case{0, 2147483647, false, 72, 2147483647}}) {
+    for (const Case& c :
+         {Case{0, 0, false, 0, 24}, Case{0, 0, false, 72, 96}, Case{0, -5, false, 10, 29}, Case{9, 0, false, 10, 10},
+          Case{9, 0, true, 10, 46}, Case{3, 12, true, 0, 48}, Case{0, 2147483647, false, 72, 2147483647}}) {
         Instrument voice;
         voice.channel = c.channel;
         voice.transpose = c.transpose;
@@ -172,14 +172,14 @@ TEST_P(NoteDuration, EndsAfterItsSteps)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoteDuration,
-                         testing::Values(TimingCase{0.5, 4, 2, 250},     // 125 ms steps
-                                         TimingCase{0.5, 4, 0.5, 62},    // 62.5 truncated
-                                         TimingCase{0.0, 4, 1, 750},     // 20 bpm
-                                         TimingCase{-1.0, 4, 1, 750},    // clamped to 20 bpm
-                                         TimingCase{1.0, 4, 1, 68},      // 220 bpm: 68.18
-                                         TimingCase{7.0, 4, 1, 68},      // clamped to 220 bpm
-                                         TimingCase{0.5, 0, 1, 500},     // 0 steps count as 1
-                                         TimingCase{0.5, -3, 1, 500},    //
+                         testing::Values(TimingCase{0.5, 4, 2, 250},  // 125 ms steps
+                                         TimingCase{0.5, 4, 0.5, 62}, // 62.5 truncated
+                                         TimingCase{0.0, 4, 1, 750},  // 20 bpm
+                                         TimingCase{-1.0, 4, 1, 750}, // clamped to 20 bpm
+                                         TimingCase{1.0, 4, 1, 68},   // 220 bpm: 68.18
+                                         TimingCase{7.0, 4, 1, 68},   // clamped to 220 bpm
+                                         TimingCase{0.5, 0, 1, 500},  // 0 steps count as 1
+                                         TimingCase{0.5, -3, 1, 500}, //
                                          TimingCase{0.5, 2, 3, 750}));
 
 // A note whose end lies past the point where the millisecond clock changes
@@ -246,9 +246,9 @@ TEST_F(InstrumentTest, VolumeScalesTo127AndDropsOverflow)
         double scale;
         Lines sent;
     };
-    for (const Case& c : {Case{1.0, 0.0, 1.0, {"B0 07 7F", "B1 07 00"}}, Case{0.75, 0.5, 1.0, {"B0 07 5F", "B1 07 2F"}},
-                          Case{0.0, 1.0, 1.0, {"B0 07 00", "B1 07 00"}}, Case{1.0, 1.0, 2.0, {}},
-                          Case{1.0, 2.0, 1.0, {"B0 07 7F"}}}) {
+    for (const Case& c :
+         {Case{1.0, 0.0, 1.0, {"B0 07 7F", "B1 07 00"}}, Case{0.75, 0.5, 1.0, {"B0 07 5F", "B1 07 2F"}},
+          Case{0.0, 1.0, 1.0, {"B0 07 00", "B1 07 00"}}, Case{1.0, 1.0, 2.0, {}}, Case{1.0, 2.0, 1.0, {"B0 07 7F"}}}) {
         Instrument voice(0, 1);
         voice.volume = c.volume;
         voice.layerLevel = c.layerLevel;

@@ -1,5 +1,5 @@
-#include "MidiLog.h"
 #include "midi/MidiPort.h"
+#include "MidiLog.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace {
 
 class MidiPort : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         closeOutput();
@@ -39,7 +39,10 @@ struct DefaultCase {
     int32_t expected;
 };
 
-void PrintTo(const DefaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DefaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DefaultDevice : public MidiPort, public testing::WithParamInterface<DefaultCase> {};
 
@@ -54,8 +57,7 @@ TEST_P(DefaultDevice, PrefersMicrosoftThenMsThenGs)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DefaultDevice,
-    testing::Values(DefaultCase{"noDevices", {}, -1, -1},
-                    DefaultCase{"noMatch", {"Synth A", "Port B"}, -1, -1},
+    testing::Values(DefaultCase{"noDevices", {}, -1, -1}, DefaultCase{"noMatch", {"Synth A", "Port B"}, -1, -1},
                     DefaultCase{"microsoftSearchedFirst", {"MS Synth", "Microsoft GS Wavetable Synth"}, -1, 1},
                     DefaultCase{"msBeforeGs", {"Roland GS", "Virtual MS Port"}, -1, 1},
                     DefaultCase{"gsLast", {"Alpha", "Sound Canvas GS"}, -1, 1},
@@ -70,7 +72,10 @@ struct SelectCase {
     const char* opened;
 };
 
-void PrintTo(const SelectCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SelectCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SelectOutput : public MidiPort, public testing::WithParamInterface<SelectCase> {};
 
@@ -157,7 +162,10 @@ struct SendCase {
     const char* expected; // nullptr: nothing is sent
 };
 
-void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SendCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TypedSenders : public MidiPort, public testing::WithParamInterface<SendCase> {};
 
@@ -170,27 +178,27 @@ TEST_P(TypedSenders, CheckTheirRanges)
     EXPECT_EQ(midiLines(), GetParam().expected ? Lines{GetParam().expected} : Lines{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TypedSenders,
-    testing::Values(SendCase{"volume127", [] { sendChannelVolume(127, 0); }, "B0 07 7F"},
-                    SendCase{"volume128", [] { sendChannelVolume(128, 0); }, nullptr},
-                    SendCase{"volumeNegative", [] { sendChannelVolume(-1, 0); }, nullptr},
-                    SendCase{"volumeChannel15", [] { sendChannelVolume(5, 15); }, "BF 07 05"},
-                    SendCase{"volumeChannel16", [] { sendChannelVolume(5, 16); }, nullptr},
-                    SendCase{"sustainOn", [] { sendSustain(true, 0); }, "B0 40 7F"},
-                    SendCase{"sustainOff", [] { sendSustain(false, 0); }, "B0 40 00"},
-                    SendCase{"sustainChannelNegative", [] { sendSustain(true, -1); }, nullptr},
-                    SendCase{"noteOn", [] { sendNote(60, 100, 0); }, "90 3C 64"},
-                    SendCase{"noteOffIsVelocityZero", [] { sendNote(60, 0, 3); }, "93 3C 00"},
-                    SendCase{"pitch128", [] { sendNote(128, 100, 0); }, nullptr},
-                    SendCase{"pitchNegative", [] { sendNote(-1, 100, 0); }, nullptr},
-                    SendCase{"velocity128", [] { sendNote(60, 128, 0); }, nullptr},
-                    SendCase{"noteChannel16", [] { sendNote(60, 100, 16); }, nullptr},
-                    SendCase{"program127", [] { sendProgramChange(127, 0); }, "C0 7F 00"},
-                    SendCase{"program128", [] { sendProgramChange(128, 0); }, nullptr},
-                    SendCase{"programChannel16", [] { sendProgramChange(0, 16); }, nullptr},
-                    SendCase{"shortMessageUnchecked", [] { sendShortMessage(0xF8, 200, 0); }, "F8 C8 00"}),
-    [](const testing::TestParamInfo<SendCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TypedSenders,
+                         testing::Values(SendCase{"volume127", [] { sendChannelVolume(127, 0); }, "B0 07 7F"},
+                                         SendCase{"volume128", [] { sendChannelVolume(128, 0); }, nullptr},
+                                         SendCase{"volumeNegative", [] { sendChannelVolume(-1, 0); }, nullptr},
+                                         SendCase{"volumeChannel15", [] { sendChannelVolume(5, 15); }, "BF 07 05"},
+                                         SendCase{"volumeChannel16", [] { sendChannelVolume(5, 16); }, nullptr},
+                                         SendCase{"sustainOn", [] { sendSustain(true, 0); }, "B0 40 7F"},
+                                         SendCase{"sustainOff", [] { sendSustain(false, 0); }, "B0 40 00"},
+                                         SendCase{"sustainChannelNegative", [] { sendSustain(true, -1); }, nullptr},
+                                         SendCase{"noteOn", [] { sendNote(60, 100, 0); }, "90 3C 64"},
+                                         SendCase{"noteOffIsVelocityZero", [] { sendNote(60, 0, 3); }, "93 3C 00"},
+                                         SendCase{"pitch128", [] { sendNote(128, 100, 0); }, nullptr},
+                                         SendCase{"pitchNegative", [] { sendNote(-1, 100, 0); }, nullptr},
+                                         SendCase{"velocity128", [] { sendNote(60, 128, 0); }, nullptr},
+                                         SendCase{"noteChannel16", [] { sendNote(60, 100, 16); }, nullptr},
+                                         SendCase{"program127", [] { sendProgramChange(127, 0); }, "C0 7F 00"},
+                                         SendCase{"program128", [] { sendProgramChange(128, 0); }, nullptr},
+                                         SendCase{"programChannel16", [] { sendProgramChange(0, 16); }, nullptr},
+                                         SendCase{"shortMessageUnchecked", [] { sendShortMessage(0xF8, 200, 0); },
+                                                  "F8 C8 00"}),
+                         [](const testing::TestParamInfo<SendCase>& info) { return std::string(info.param.name); });
 
 // The packed word keeps each value to its own byte and bits 24-31 clear.
 TEST_F(MidiPort, ShortMessagePacksThreeBytes)

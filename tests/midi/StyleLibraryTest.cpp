@@ -1,5 +1,5 @@
-#include "base/TempFolder.h"
 #include "midi/StyleLibrary.h"
+#include "base/TempFolder.h"
 #include "platform/Files.h"
 #include "platform/headless/Headless.h"
 
@@ -13,7 +13,7 @@
 namespace {
 
 class StyleLibraryTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         std::setlocale(LC_NUMERIC, "C");
@@ -72,7 +72,10 @@ struct NoteLineCase {
     double len;
 };
 
-void PrintTo(const NoteLineCase& c, std::ostream* os) { *os << c.line; }
+void PrintTo(const NoteLineCase& c, std::ostream* os)
+{
+    *os << c.line;
+}
 
 class ArpeggioNoteLine : public StyleLibraryTest, public testing::WithParamInterface<NoteLineCase> {};
 
@@ -93,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArpeggioNoteLine,
                                          NoteLineCase{"64;90;8", 64, 90, 8, 1.0},
                                          NoteLineCase{"x;90;8;0.5", 0, 90, 8, 0.5},
                                          NoteLineCase{"-12;80;4;0,25", -12, 80, 4, 0.25},
-                                         NoteLineCase{" 7 ;9x;;2", 7, 9, 0, 2.0},
-                                         NoteLineCase{";", 0, 0, 0, 1.0},
+                                         NoteLineCase{" 7 ;9x;;2", 7, 9, 0, 2.0}, NoteLineCase{";", 0, 0, 0, 1.0},
                                          NoteLineCase{"1;2;3;4;5", 1, 2, 3, 4.0}));
 
 TEST_F(StyleLibraryTest, ReadsArpeggioAndBaseStyleSections)

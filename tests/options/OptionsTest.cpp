@@ -19,7 +19,7 @@ std::string fiveLines(const std::string& device, const std::string& labels, cons
 }
 
 class OptionsTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         headless::reset();
@@ -68,7 +68,10 @@ struct FileCase {
     bool whiteModel;
 };
 
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class OptionsFile : public OptionsTest, public testing::WithParamInterface<FileCase> {};
 

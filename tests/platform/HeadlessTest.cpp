@@ -1,10 +1,10 @@
 // The headless backend is what every other test stands on: its clock, its
 // recording MIDI devices and its scripted input must behave like a desktop's.
+#include "platform/headless/Headless.h"
 #include "platform/Application.h"
 #include "platform/Form.h"
 #include "platform/MidiDevices.h"
 #include "platform/Time.h"
-#include "platform/headless/Headless.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ struct RecordingForm : plat::Form {
 };
 
 class Headless : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { headless::reset(); }
 };
 

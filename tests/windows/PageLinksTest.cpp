@@ -18,7 +18,7 @@ namespace {
 const char* const title = "Kelvara Virtual Piano Keyboard";
 
 class PageLinksTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         headless::reset();

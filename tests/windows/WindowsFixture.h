@@ -25,7 +25,7 @@
 // Stands in for the main window: records what reaches it and, as the real
 // one does, hands key presses to an open pop-up and closes it on a click.
 class FakeMain : public plat::Form {
-public:
+  public:
     FakeMain() : plat::Form(plat::FormKind::Main) { setClientSize(980, 290); }
     std::vector<uint16_t> keysDown, keysUp;
     int32_t mouseDowns = 0;
@@ -61,7 +61,7 @@ struct Choice {
 };
 
 class WindowsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         headless::reset();

@@ -215,8 +215,8 @@ bool plat::renderGlyph(const AnsiString& face, int32_t emPixels, bool bold, uint
             if (out.mono)
                 dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
             else
-                dst[x] = bm.num_grays == 256 ? src[x]
-                                             : static_cast<uint8_t>(src[x] * 255 / std::max(1, bm.num_grays - 1));
+                dst[x] =
+                    bm.num_grays == 256 ? src[x] : static_cast<uint8_t>(src[x] * 255 / std::max(1, bm.num_grays - 1));
         }
     }
     return true;

@@ -71,8 +71,8 @@ void usKeyLabels(std::map<int32_t, uint8_t>& labels)
     for (int c = '0'; c <= '9'; ++c)
         labels[c] = static_cast<uint8_t>(c);
     labels[32] = ' ';
-    const std::pair<int32_t, char> oem[] = {{186, ';'}, {187, '='}, {188, ','}, {189, '-'}, {190, '.'}, {191, '/'},
-                                           {192, '`'}, {219, '['}, {220, '\\'}, {221, ']'}, {222, '\''}};
+    const std::pair<int32_t, char> oem[] = {{186, ';'}, {187, '='}, {188, ','},  {189, '-'}, {190, '.'}, {191, '/'},
+                                            {192, '`'}, {219, '['}, {220, '\\'}, {221, ']'}, {222, '\''}};
     for (auto [vk, ch] : oem)
         labels[vk] = static_cast<uint8_t>(ch);
 }
@@ -116,7 +116,10 @@ void record(headless::MidiOp op, int32_t device, uint32_t message)
     st().log.push_back({st().clock, op, device, message});
 }
 
-bool focusable(const plat::Form* f) { return f->kind() != plat::FormKind::Popup; }
+bool focusable(const plat::Form* f)
+{
+    return f->kind() != plat::FormKind::Popup;
+}
 
 void setFocus(plat::Form* f)
 {
@@ -133,15 +136,33 @@ void setFocus(plat::Form* f)
 
 // ============================================================== clock
 
-uint32_t plat::timeGetTime() { return st().clock; }
-uint32_t plat::GetTickCount() { return st().clock; }
-void plat::Sleep(uint32_t ms) { st().clock += ms; }
-void plat::timeBeginPeriod(uint32_t) { ++st().periodDepth; }
-void plat::timeEndPeriod(uint32_t) { --st().periodDepth; }
+uint32_t plat::timeGetTime()
+{
+    return st().clock;
+}
+uint32_t plat::GetTickCount()
+{
+    return st().clock;
+}
+void plat::Sleep(uint32_t ms)
+{
+    st().clock += ms;
+}
+void plat::timeBeginPeriod(uint32_t)
+{
+    ++st().periodDepth;
+}
+void plat::timeEndPeriod(uint32_t)
+{
+    --st().periodDepth;
+}
 
 // ============================================================== MIDI
 
-int32_t plat::midiOutNumDevs() { return static_cast<int32_t>(st().devices.size()); }
+int32_t plat::midiOutNumDevs()
+{
+    return static_cast<int32_t>(st().devices.size());
+}
 
 bool plat::midiOutDeviceName(int32_t id, AnsiString& name)
 {
@@ -197,9 +218,18 @@ uint32_t plat::midiOutShortMsg(MidiHandle handle, uint32_t message)
 
 // ============================================================== files, keys, shell
 
-AnsiString plat::programFolder() { return st().programFolder; }
-AnsiString plat::userConfigFolder() { return st().userConfigFolder; }
-AnsiString plat::installedDataFolder() { return st().dataFolder; }
+AnsiString plat::programFolder()
+{
+    return st().programFolder;
+}
+AnsiString plat::userConfigFolder()
+{
+    return st().userConfigFolder;
+}
+AnsiString plat::installedDataFolder()
+{
+    return st().dataFolder;
+}
 
 AnsiString plat::joinPath(const AnsiString& folder, const AnsiString& name)
 {
@@ -244,7 +274,10 @@ uint8_t plat::keyLabelChar(int32_t virtualKey)
     return it == st().keyLabels.end() ? 0 : it->second;
 }
 
-void plat::shellOpen(const AnsiString& target) { st().shell.push_back(target); }
+void plat::shellOpen(const AnsiString& target)
+{
+    st().shell.push_back(target);
+}
 
 // ============================================================== forms
 
@@ -268,7 +301,10 @@ plat::Form::~Form()
     delete impl_;
 }
 
-void plat::Form::setCaption(const AnsiString& caption) { impl_->caption = caption; }
+void plat::Form::setCaption(const AnsiString& caption)
+{
+    impl_->caption = caption;
+}
 
 void plat::Form::setClientSize(int32_t width, int32_t height)
 {
@@ -282,10 +318,22 @@ void plat::Form::setClientSize(int32_t width, int32_t height)
     impl_->paintPending = true;
 }
 
-int32_t plat::Form::clientWidth() const { return impl_->surface.width; }
-int32_t plat::Form::clientHeight() const { return impl_->surface.height; }
-int32_t plat::Form::left() const { return impl_->left; }
-int32_t plat::Form::top() const { return impl_->top; }
+int32_t plat::Form::clientWidth() const
+{
+    return impl_->surface.width;
+}
+int32_t plat::Form::clientHeight() const
+{
+    return impl_->surface.height;
+}
+int32_t plat::Form::left() const
+{
+    return impl_->left;
+}
+int32_t plat::Form::top() const
+{
+    return impl_->top;
+}
 void plat::Form::setPosition(int32_t left, int32_t top)
 {
     impl_->left = left;
@@ -326,15 +374,27 @@ void plat::Form::close()
         hide();
 }
 
-bool plat::Form::visible() const { return impl_->visible; }
-bool plat::Form::active() const { return st().focus == this; }
+bool plat::Form::visible() const
+{
+    return impl_->visible;
+}
+bool plat::Form::active() const
+{
+    return st().focus == this;
+}
 void plat::Form::setFocus()
 {
     if (impl_->visible && focusable(this) && st().appActive)
         ::setFocus(this);
 }
-void plat::Form::setCursor(CursorShape shape) { impl_->cursor = shape; }
-void plat::Form::setStayOnTop(bool onTop) { impl_->stayOnTop = onTop; }
+void plat::Form::setCursor(CursorShape shape)
+{
+    impl_->cursor = shape;
+}
+void plat::Form::setStayOnTop(bool onTop)
+{
+    impl_->stayOnTop = onTop;
+}
 
 void plat::Form::startTimer(uint32_t intervalMs)
 {
@@ -342,9 +402,15 @@ void plat::Form::startTimer(uint32_t intervalMs)
     impl_->timerDue = st().clock + impl_->timerInterval;
 }
 
-void plat::Form::stopTimer() { impl_->timerInterval = 0; }
+void plat::Form::stopTimer()
+{
+    impl_->timerInterval = 0;
+}
 
-const PixelSurface* plat::Form::surface() const { return &impl_->surface; }
+const PixelSurface* plat::Form::surface() const
+{
+    return &impl_->surface;
+}
 
 void plat::Form::markDirty(const TRect& r)
 {
@@ -356,11 +422,24 @@ void plat::Form::markDirty(const TRect& r)
 
 // ============================================================== application
 
-void plat::appPrepare() {}
-bool plat::appInitialize() { return true; }
-void plat::appShutdown() {}
-void plat::appSetTitle(const AnsiString& title) { st().title = title; }
-const AnsiString& plat::appTitle() { return st().title; }
+void plat::appPrepare()
+{
+}
+bool plat::appInitialize()
+{
+    return true;
+}
+void plat::appShutdown()
+{
+}
+void plat::appSetTitle(const AnsiString& title)
+{
+    st().title = title;
+}
+const AnsiString& plat::appTitle()
+{
+    return st().title;
+}
 
 namespace {
 
@@ -504,7 +583,10 @@ bool plat::waitForInput(uint32_t ms)
     return eventDue();
 }
 
-bool plat::appIsActive() { return st().appActive && st().focus != nullptr; }
+bool plat::appIsActive()
+{
+    return st().appActive && st().focus != nullptr;
+}
 
 void plat::appMinimize()
 {
@@ -512,10 +594,22 @@ void plat::appMinimize()
     headless::setApplicationActive(false);
 }
 
-int32_t plat::screenWidth() { return st().screenW; }
-int32_t plat::screenHeight() { return st().screenH; }
-TPoint plat::cursorPos() { return st().cursor; }
-void plat::raiseProcessPriority() { st().priority = true; }
+int32_t plat::screenWidth()
+{
+    return st().screenW;
+}
+int32_t plat::screenHeight()
+{
+    return st().screenH;
+}
+TPoint plat::cursorPos()
+{
+    return st().cursor;
+}
+void plat::raiseProcessPriority()
+{
+    st().priority = true;
+}
 
 // ============================================================== test controls
 
@@ -535,11 +629,23 @@ void reset()
     }
 }
 
-uint32_t now() { return st().clock; }
-void setNow(uint32_t ms) { st().clock = ms; }
-void advance(uint32_t ms) { st().clock += ms; }
+uint32_t now()
+{
+    return st().clock;
+}
+void setNow(uint32_t ms)
+{
+    st().clock = ms;
+}
+void advance(uint32_t ms)
+{
+    st().clock += ms;
+}
 
-void setMidiDevices(const std::vector<std::string>& names) { st().devices = names; }
+void setMidiDevices(const std::vector<std::string>& names)
+{
+    st().devices = names;
+}
 void setDeviceQueryFails(int32_t id, bool fails)
 {
     if (fails)
@@ -554,20 +660,41 @@ void setOpenFails(int32_t id, bool fails)
     else
         st().openFails.erase(id);
 }
-const std::vector<MidiRecord>& midiLog() { return st().log; }
-void clearMidiLog() { st().log.clear(); }
-int32_t openDeviceCount() { return static_cast<int32_t>(st().openHandles.size()); }
+const std::vector<MidiRecord>& midiLog()
+{
+    return st().log;
+}
+void clearMidiLog()
+{
+    st().log.clear();
+}
+int32_t openDeviceCount()
+{
+    return static_cast<int32_t>(st().openHandles.size());
+}
 
-void setProgramFolder(const std::string& folder) { st().programFolder = folder; }
-void setUserConfigFolder(const std::string& folder) { st().userConfigFolder = folder; }
-void setInstalledDataFolder(const std::string& folder) { st().dataFolder = folder; }
+void setProgramFolder(const std::string& folder)
+{
+    st().programFolder = folder;
+}
+void setUserConfigFolder(const std::string& folder)
+{
+    st().userConfigFolder = folder;
+}
+void setInstalledDataFolder(const std::string& folder)
+{
+    st().dataFolder = folder;
+}
 
 void setScreenSize(int32_t width, int32_t height)
 {
     st().screenW = width;
     st().screenH = height;
 }
-void setCursorPos(int32_t x, int32_t y) { st().cursor = {x, y}; }
+void setCursorPos(int32_t x, int32_t y)
+{
+    st().cursor = {x, y};
+}
 
 void setApplicationActive(bool active)
 {
@@ -585,14 +712,32 @@ void setApplicationActive(bool active)
             setFocus(f);
 }
 
-plat::Form* focusedForm() { return st().focus; }
-bool minimised() { return st().minimised; }
-bool priorityRaised() { return st().priority; }
-int32_t timerPeriodDepth() { return st().periodDepth; }
+plat::Form* focusedForm()
+{
+    return st().focus;
+}
+bool minimised()
+{
+    return st().minimised;
+}
+bool priorityRaised()
+{
+    return st().priority;
+}
+int32_t timerPeriodDepth()
+{
+    return st().periodDepth;
+}
 
-void setKeyLabel(int32_t virtualKey, uint8_t ch) { st().keyLabels[virtualKey] = ch; }
+void setKeyLabel(int32_t virtualKey, uint8_t ch)
+{
+    st().keyLabels[virtualKey] = ch;
+}
 
-const std::vector<std::string>& shellLog() { return st().shell; }
+const std::vector<std::string>& shellLog()
+{
+    return st().shell;
+}
 
 namespace {
 Event makeEvent(uint32_t at, EventKind kind, plat::Form* form = nullptr)
@@ -609,9 +754,8 @@ void post(Event e)
     State& s = st();
     e.seq = s.seq++;
     // Stable by time: after every event queued for the same moment or earlier.
-    auto it = std::upper_bound(s.events.begin(), s.events.end(), e.at, [&](uint32_t at, const Event& x) {
-        return static_cast<int32_t>(at - x.at) < 0;
-    });
+    auto it = std::upper_bound(s.events.begin(), s.events.end(), e.at,
+                               [&](uint32_t at, const Event& x) { return static_cast<int32_t>(at - x.at) < 0; });
     s.events.insert(it, std::move(e));
 }
 } // namespace
@@ -652,8 +796,7 @@ void postMouseMove(uint32_t at, plat::Form* form, int32_t x, int32_t y, plat::Sh
     post(std::move(e));
 }
 
-void postMouseUp(uint32_t at, plat::Form* form, plat::MouseButton button, int32_t x, int32_t y,
-                 plat::ShiftState shift)
+void postMouseUp(uint32_t at, plat::Form* form, plat::MouseButton button, int32_t x, int32_t y, plat::ShiftState shift)
 {
     Event e = makeEvent(at, EventKind::MouseUp, form);
     e.button = button;
@@ -663,7 +806,10 @@ void postMouseUp(uint32_t at, plat::Form* form, plat::MouseButton button, int32_
     post(std::move(e));
 }
 
-void postClose(uint32_t at, plat::Form* form) { post(makeEvent(at, EventKind::Close, form)); }
+void postClose(uint32_t at, plat::Form* form)
+{
+    post(makeEvent(at, EventKind::Close, form));
+}
 
 void postApplicationActive(uint32_t at, bool active)
 {
@@ -679,9 +825,15 @@ void postCall(uint32_t at, std::function<void()> call)
     post(std::move(e));
 }
 
-int32_t pendingEvents() { return static_cast<int32_t>(st().events.size()); }
+int32_t pendingEvents()
+{
+    return static_cast<int32_t>(st().events.size());
+}
 
-void setPumpHook(std::function<void()> hook) { st().hook = std::move(hook); }
+void setPumpHook(std::function<void()> hook)
+{
+    st().hook = std::move(hook);
+}
 
 std::vector<TRect> takePresented(plat::Form* form)
 {
@@ -690,6 +842,9 @@ std::vector<TRect> takePresented(plat::Form* form)
     return out;
 }
 
-int32_t paintCount(plat::Form* form) { return form->impl()->paints; }
+int32_t paintCount(plat::Form* form)
+{
+    return form->impl()->paints;
+}
 
 } // namespace headless

@@ -30,13 +30,13 @@ void advance(uint32_t ms);
 // --- MIDI ---
 void setMidiDevices(const std::vector<std::string>& names);
 void setDeviceQueryFails(int32_t id, bool fails); // name query fails: left out of the list
-void setOpenFails(int32_t id, bool fails);         // id -1 is the mapper
+void setOpenFails(int32_t id, bool fails);        // id -1 is the mapper
 
 enum class MidiOp { Open, Reset, Close, Short };
 struct MidiRecord {
     uint32_t time;
     MidiOp op;
-    int32_t device; // device id, -1 the mapper
+    int32_t device;   // device id, -1 the mapper
     uint32_t message; // packed, for Short
     uint8_t status() const { return message & 0xFF; }
     uint8_t data1() const { return (message >> 8) & 0xFF; }

@@ -31,9 +31,12 @@ template <typename Function> Function* resolve(const char* name)
 
 } // namespace
 
-bool sdldesk::loadSdl() { return library() != nullptr; }
+bool sdldesk::loadSdl()
+{
+    return library() != nullptr;
+}
 
-#define KELVARA_SDL_FORWARD(Result, name, params, args, failure)                                                      \
+#define KELVARA_SDL_FORWARD(Result, name, params, args, failure)                                                       \
     extern "C" Result name params                                                                                      \
     {                                                                                                                  \
         static auto* const real = resolve<decltype(name)>(#name);                                                      \
@@ -99,9 +102,9 @@ KELVARA_SDL_FORWARD(SDL_Surface*, SDL_CreateRGBSurfaceWithFormatFrom,
                     (void* pixels, int width, int height, int depth, int pitch, Uint32 format),
                     (pixels, width, height, depth, pitch, format), nullptr)
 KELVARA_SDL_FORWARD(void, SDL_FreeSurface, (SDL_Surface * surface), (surface), void())
-KELVARA_SDL_FORWARD(int, SDL_FillRect, (SDL_Surface * dst, const SDL_Rect* rect, Uint32 color), (dst, rect, color),
-                    -1)
-KELVARA_SDL_FORWARD(int, SDL_UpperBlit, (SDL_Surface * src, const SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect),
+KELVARA_SDL_FORWARD(int, SDL_FillRect, (SDL_Surface * dst, const SDL_Rect* rect, Uint32 color), (dst, rect, color), -1)
+KELVARA_SDL_FORWARD(int, SDL_UpperBlit,
+                    (SDL_Surface * src, const SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect),
                     (src, srcrect, dst, dstrect), -1)
 
 // Sound, for the built-in synthesiser.
