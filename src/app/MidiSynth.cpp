@@ -45,7 +45,10 @@ MidiSynth::MidiSynth(Options& options, ScControls& controls) : options_(options)
     // -2: no device chosen yet. The choice made here is kept and saved.
     if (options_.midiDevice == -2)
         options_.midiDevice = defaultOutputDevice();
-    selectOutput(options_.midiDevice);
+    // A device kept by name is looked for wherever it is now; when it is not
+    // there the mapper plays for this run, and the stored choice stays so the
+    // device is used again once it is back.
+    selectOutput(findOutputDevice(options_.midiDevice, options_.midiDeviceName));
     resetOutput();
 
     instruments.resize(0);

@@ -121,6 +121,9 @@ class MidiSynth {
     // The two panel menus; they run a nested loop until a choice or a cancel.
     void openPanelMenu(int32_t label, int32_t button);
     void mainMenuAction(int32_t item);
+    // An Output-menu choice: stored by index and name, opened, and given the
+    // current program and volume.
+    void chooseOutput(int32_t device, const AnsiString& name);
     void openInstrumentGrid();
 
     Options& options_;

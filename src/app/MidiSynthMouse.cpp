@@ -144,6 +144,7 @@ void MidiSynth::openPanelMenu(int32_t label, int32_t button)
     const int32_t menuY = form->top() + r.Top + 21;
 
     Llist<AnsiString> items;
+    Llist<AnsiString> devices; // the Output menu's, as they are now
     if (label == labelPiano) {
         items.append(checked(options_.showKeyAssignment, "Show Key Assignments|F1"));
         items.append(checked(options_.whiteModel, "White Model"));
@@ -153,16 +154,16 @@ void MidiSynth::openPanelMenu(int32_t label, int32_t button)
         items.append("More Apps at " + siteAddress + "...");
         items.append("-Exit");
     } else {
-        Llist<AnsiString> devices;
         listOutputDevices(devices);
-        items.append("Midi Mapper");
+        items.append(midiMapperName);
         for (int32_t i = 0; i <= devices.top; ++i)
             items.append(devices.at(i));
         // Position p stands for device p - 1: "Midi Mapper" is device -1.
-        // Wide, since a damaged options file can hold any stored index.
-        const int64_t current = static_cast<int64_t>(options_.midiDevice) + 1;
+        // The mark goes to the device that plays, which is not the stored
+        // one when that has gone.
+        const int32_t current = selectedOutputDevice(devices) + 1;
         if (current >= 0 && current <= items.top)
-            items.at(static_cast<int32_t>(current)) = "#" + items.at(static_cast<int32_t>(current));
+            items.at(current) = "#" + items.at(current);
     }
 
     openMenu = label;
@@ -182,10 +183,21 @@ void MidiSynth::openPanelMenu(int32_t label, int32_t button)
         mainMenuAction(chosen);
         return;
     }
-    // Nothing else goes to the new device: it keeps its own program and
-    // volume until the next choice or fader move.
-    options_.midiDevice = chosen - 1;
-    selectOutput(chosen - 1);
+    chooseOutput(chosen - 1, chosen == 0 ? AnsiString(midiMapperName) : devices.at(chosen - 1));
+}
+
+void MidiSynth::chooseOutput(int32_t device, const AnsiString& name)
+{
+    options_.midiDevice = device;
+    options_.midiDeviceName = name;
+    // The list may have moved while the menu was up: the device is found by
+    // the name it was chosen by.
+    selectOutput(findOutputDevice(device, name));
+    // The new device plays what the display shows, as the one opened at
+    // start-up does.
+    Instrument& v = voice();
+    sendProgramChange(v.program, v.channel);
+    v.sendVolume(1.0);
 }
 
 void MidiSynth::mainMenuAction(int32_t item)

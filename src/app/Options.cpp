@@ -18,6 +18,9 @@ Options::~Options()
 void Options::exchange()
 {
     exchangeInt("midiDevice", midiDevice);
+    // A file without the name stays as it was: five lines.
+    if (!writing || !midiDeviceName.empty())
+        exchangeText("midiDeviceName", midiDeviceName);
     exchangeBool("showKeyAssignment", showKeyAssignment);
     exchangeBool("whiteModel", whiteModel);
 }
@@ -25,6 +28,7 @@ void Options::exchange()
 void Options::setDefaults()
 {
     midiDevice = -2;
+    midiDeviceName.clear();
     showKeyAssignment = false;
     whiteModel = true;
 }

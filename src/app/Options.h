@@ -1,7 +1,7 @@
 #pragma once
 // Options: the settings kept between runs in "options.cfg" (header
-// "Kelvara Options"): the MIDI output device, the key labels and the colour
-// scheme. Read once when the object is built, written once when it is
+// "Kelvara Options"): the MIDI output device (its index and its name), the
+// key labels and the colour scheme. Read once when the object is built, written once when it is
 // destroyed at a normal end. A file that is no plain file of a size an
 // options file can have is not read (SettingsFiles.h).
 //
@@ -20,6 +20,11 @@ class Options final : public TextStream {
 
     // Device index of the output list; -1 the MIDI mapper, -2 not chosen yet.
     int32_t midiDevice = -2;
+    // The chosen device's name as the Output menu shows it, so the device is
+    // found again when the list has moved; empty (a file written before the
+    // name was kept, or no choice made in the menu): the index alone counts.
+    // Written only when not empty.
+    AnsiString midiDeviceName;
     bool showKeyAssignment = false;
     bool whiteModel = true;
 

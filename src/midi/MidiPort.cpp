@@ -7,6 +7,13 @@ namespace {
 // Constant-initialised: the engine opens the port during static start-up.
 constinit plat::MidiHandle outputHandle = 0;
 constinit bool portOpen = false;
+// What selectOutput last opened, found again in a later list by these.
+constinit int32_t selectedIndex = -2;
+AnsiString& selectedName()
+{
+    static AnsiString name;
+    return name;
+}
 
 // ids receives the system device id of each listed name. A device whose name
 // cannot be queried is left out of the list, so positions and ids can
@@ -33,6 +40,23 @@ int32_t firstContaining(const Llist<AnsiString>& names, const char* pattern)
             return i;
     }
     return -1;
+}
+
+// The index of the device with that name, preferring the given index; -2
+// when no device has it.
+int32_t findByName(const Llist<AnsiString>& names, int32_t index, const AnsiString& name)
+{
+    if (index == -1 && name == midiMapperName)
+        return -1;
+    if (index >= 0 && index < names.count() && names.at(index) == name)
+        return index;
+    if (name == midiMapperName)
+        return -1;
+    for (int32_t i = 0; i <= names.top; ++i) {
+        if (names.at(i) == name)
+            return i;
+    }
+    return -2;
 }
 
 bool inRange(int32_t value, int32_t high)
@@ -66,10 +90,32 @@ void selectOutput(int32_t index)
     Llist<AnsiString> names;
     Llist<int32_t> ids;
     buildDeviceList(names, ids);
-    if (index < 0 || index >= names.count())
+    if (index < 0 || index >= names.count()) {
+        selectedIndex = -1;
+        selectedName() = midiMapperName;
         openOutput(plat::midiMapperId);
-    else
+    } else {
+        selectedIndex = index;
+        selectedName() = names.at(index);
         openOutput(ids.at(index));
+    }
+}
+
+int32_t findOutputDevice(int32_t index, const AnsiString& name)
+{
+    if (name.empty())
+        return index;
+    Llist<AnsiString> names;
+    listOutputDevices(names);
+    const int32_t found = findByName(names, index, name);
+    return found == -2 ? -1 : found;
+}
+
+int32_t selectedOutputDevice(const Llist<AnsiString>& names)
+{
+    if (selectedIndex == -2)
+        return -2;
+    return findByName(names, selectedIndex, selectedName());
 }
 
 uint32_t openOutput(int32_t deviceId)

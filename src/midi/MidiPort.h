@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+// The name menus show for device -1.
+constexpr const char* midiMapperName = "Midi Mapper";
+
 // Names of the output devices whose name can be queried, in system order.
 void listOutputDevices(Llist<AnsiString>& names);
 // The first device whose name contains "Microsoft", else "MS", else "GS"
@@ -19,6 +22,15 @@ int32_t defaultOutputDevice();
 // Opens the device at that list index; an index outside the list opens the
 // MIDI mapper.
 void selectOutput(int32_t index);
+// The device index for a choice kept as its index and its name (as menus
+// show it, midiMapperName for -1), in the list as it is now: the index when
+// the device there has that name, else the first device with that name, else
+// -1 (the mapper: the device is not there). An empty name: the index alone.
+int32_t findOutputDevice(int32_t index, const AnsiString& name);
+// The index, in that list, of the device the last selectOutput opened (-1
+// the mapper); -2 when it is not in the list (it has gone, or nothing was
+// selected yet).
+int32_t selectedOutputDevice(const Llist<AnsiString>& names);
 // Closes any open device, then opens the given system device id (-1 the
 // mapper). Returns the system's result code, 0 on success; on failure the
 // port stays closed.

@@ -10,6 +10,7 @@
 #include "windows/WfreeAppsSplashScreen.h"
 #include "windows/Wselector.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace apptest;
@@ -156,26 +157,49 @@ TEST_F(MenuTest, HotKeysAndAboutOpenTheirWindows)
 TEST_F(MenuTest, OutputMenuMarksTheCurrentDeviceAndChoosingOneOpensIt)
 {
     openWith({"Port A", "Port B"});
+    // What the display shows must be what the new device plays.
+    synth->selectorChose(&synth->instruments.at(0).program, 40);
+    synth->instruments.at(0).volume = 0.5;
+    headless::clearMidiLog();
     Seen seen;
     watchAt(headless::now() + 5, seen);
     choose(1, 2);
     EXPECT_EQ(seen.items, (std::vector<std::string>{"#Midi Mapper", "Port A", "Port B"}));
     EXPECT_EQ(program->options.midiDevice, 1);
+    EXPECT_EQ(program->options.midiDeviceName, "Port B");
     const auto& log = headless::midiLog();
-    ASSERT_EQ(log.size(), 3u);
+    ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[0].op, headless::MidiOp::Reset); // the old device is closed first
     EXPECT_EQ(log[1].op, headless::MidiOp::Close);
     EXPECT_EQ(log[2].op, headless::MidiOp::Open);
     EXPECT_EQ(log[2].device, 1);
+    EXPECT_EQ(sent(), (std::vector<Msg>{{0xC0, 40, 0}, {0xB0, 7, 63}}));
+    EXPECT_EQ(log[4].device, 1);
 
     watchAt(headless::now() + 5, seen);
     choose(1, 0);
     EXPECT_EQ(seen.items[2], "#Port B");
     EXPECT_EQ(program->options.midiDevice, -1);
-    EXPECT_EQ(headless::midiLog().back().op, headless::MidiOp::Open);
+    EXPECT_EQ(headless::midiLog().back().op, headless::MidiOp::Short);
     EXPECT_EQ(headless::midiLog().back().device, -1);
     finish();
-    EXPECT_NE(optionsFile().find("midiDevice=-1\r\n"), std::string::npos);
+    EXPECT_NE(optionsFile().find("midiDevice=-1\r\nmidiDeviceName=Midi Mapper\r\n"), std::string::npos)
+        << optionsFile();
+}
+
+// The list can change while the menu is up (a JACK program starts or ends):
+// the device chosen is the one whose name was clicked, wherever it is now.
+TEST_F(MenuTest, ADeviceChosenWhileTheListMovesIsFoundByItsName)
+{
+    openWith({"Port A", "Port B"});
+    headless::postCall(headless::now() + 5, [] { headless::setMidiDevices({"Port C", "Port A", "Port B"}); });
+    choose(1, 2);
+    EXPECT_EQ(program->options.midiDeviceName, "Port B");
+    EXPECT_EQ(program->options.midiDevice, 1);
+    const auto& log = headless::midiLog();
+    auto opened = std::find_if(log.rbegin(), log.rend(), [](auto& r) { return r.op == headless::MidiOp::Open; });
+    ASSERT_NE(opened, log.rend());
+    EXPECT_EQ(opened->device, 2);
 }
 
 TEST_F(MenuTest, PointerOnTheOtherLabelSwitchesMenus)
@@ -261,4 +285,108 @@ TEST_F(MenuTest, APedalLetGoWhileTheDialogIsUpLeavesTheDialogAloneAndShowsAfterw
     EXPECT_EQ(sent().back(), sustain(false));
     EXPECT_EQ(after, before);
     EXPECT_NE(windowPixel(*Fmain, 395, 103), lampOn);
+}
+
+// ============================================================== the device kept by name
+
+namespace {
+
+struct KeptDevice {
+    const char* name;
+    std::vector<std::string> devices; // the list at this start
+    std::string stored;               // options.cfg's device lines
+    int32_t opened;                   // device id opened at start; -1 the mapper
+    const char* marked;               // the Output menu's marked item
+};
+
+void PrintTo(const KeptDevice& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const std::string fileHead = "<Kelvara Options>\r\n";
+const std::string fileTail = "showKeyAssignment=false\r\nwhiteModel=true\r\n</Kelvara Options>\r\n";
+
+const KeptDevice keptDeviceCases[] = {
+    {"SamePosition", {"Port A", "Port B"}, "midiDevice=1\r\nmidiDeviceName=Port B\r\n", 1, "#Port B"},
+    // JACK programs started in another order.
+    {"Moved", {"Port B", "Port A"}, "midiDevice=1\r\nmidiDeviceName=Port B\r\n", 0, "#Port B"},
+    {"MovedBehind", {"Port C", "Port A", "Port B"}, "midiDevice=0\r\nmidiDeviceName=Port B\r\n", 2, "#Port B"},
+    // Not there (unplugged, not started yet): the mapper plays this run.
+    {"Missing", {"Port A", "Port C"}, "midiDevice=1\r\nmidiDeviceName=Port B\r\n", -1, "#Midi Mapper"},
+    {"MissingWithNoDevices", {}, "midiDevice=0\r\nmidiDeviceName=Port B\r\n", -1, "#Midi Mapper"},
+    // Two alike: the stored position tells them apart; moved, the first.
+    {"TwoAlikeAtThePosition", {"Synth", "Synth"}, "midiDevice=1\r\nmidiDeviceName=Synth\r\n", 1, nullptr},
+    {"TwoAlikeMoved", {"Port A", "Synth", "Synth"}, "midiDevice=0\r\nmidiDeviceName=Synth\r\n", 1, nullptr},
+    {"MapperByName", {"Port A"}, "midiDevice=-1\r\nmidiDeviceName=Midi Mapper\r\n", -1, "#Midi Mapper"},
+    {"MapperNameAtADevicePosition", {"Port A"}, "midiDevice=0\r\nmidiDeviceName=Midi Mapper\r\n", -1, "#Midi Mapper"},
+    // The position alone, as before the name was kept.
+    {"EmptyName", {"Port B", "Port A"}, "midiDevice=1\r\nmidiDeviceName=\r\n", 1, "#Port A"},
+    {"OldFileWithoutTheKey", {"Port B", "Port A"}, "midiDevice=1\r\n", 1, "#Port A"},
+    {"OldFileBeyondTheList", {"Port A"}, "midiDevice=1\r\n", -1, "#Midi Mapper"},
+};
+
+class KeptDeviceTest : public MenuTest, public ::testing::WithParamInterface<KeptDevice> {};
+
+} // namespace
+
+TEST_P(KeptDeviceTest, StartOpensTheDeviceByNameMarksTheOneThatPlaysAndKeepsTheFile)
+{
+    const KeptDevice& c = GetParam();
+    writeOptions(fileHead + c.stored + fileTail);
+    headless::setMidiDevices(c.devices);
+    start();
+    const auto& log = headless::midiLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0].op, headless::MidiOp::Open);
+    EXPECT_EQ(log[0].device, c.opened);
+    // The device opened gets the reset, program and volume.
+    EXPECT_EQ(log.back().device, c.opened);
+    EXPECT_EQ(sent().back(), (Msg{0xB0, 7, 95}));
+
+    synth = &layOut();
+    Seen seen;
+    watchAt(headless::now() + 5, seen);
+    choose(1, -1);
+    ASSERT_TRUE(seen.shown);
+    std::vector<std::string> marked;
+    for (const std::string& item : seen.items)
+        if (!item.empty() && item[0] == '#')
+            marked.push_back(item);
+    ASSERT_EQ(marked.size(), 1u) << "one item marked";
+    if (c.marked)
+        EXPECT_EQ(marked[0], c.marked);
+    else
+        EXPECT_EQ(seen.items.at(static_cast<size_t>(c.opened) + 1), "#" + c.devices.at(c.opened));
+
+    // Only a choice in the menu replaces what is stored; an empty name is
+    // not written.
+    finish();
+    std::string stored = c.stored;
+    if (stored.find("midiDeviceName=\r\n") != std::string::npos)
+        stored.erase(stored.find("midiDeviceName=\r\n"));
+    EXPECT_EQ(optionsFile(), fileHead + stored + fileTail);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeptDeviceTest, ::testing::ValuesIn(keptDeviceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A device that is back is used again: the missing run left the choice as it
+// was, and the menu's choice replaces it.
+TEST_F(MenuTest, ADeviceMissingForOneRunIsUsedAgainWhenBackAndAMenuChoiceReplacesIt)
+{
+    writeOptions(fileHead + "midiDevice=1\r\nmidiDeviceName=Port B\r\n" + fileTail);
+    headless::setMidiDevices({"Port A"});
+    start();
+    EXPECT_EQ(headless::midiLog().front().device, -1);
+    finish();
+
+    headless::clearMidiLog();
+    headless::setMidiDevices({"Port B", "Port C", "Port A"});
+    start();
+    EXPECT_EQ(headless::midiLog().front().device, 0);
+    synth = &layOut();
+    choose(1, 3); // "Port A"
+    finish();
+    EXPECT_EQ(optionsFile(), fileHead + "midiDevice=2\r\nmidiDeviceName=Port A\r\n" + fileTail);
 }

@@ -53,6 +53,13 @@ int menuRows(const WindowInfo& menu)
     return (menu.height - 1) / menuRow;
 }
 
+// Our own ports, listed after the system's: the JACK one while a server
+// runs, the ALSA one where the sequencer exists.
+int ownPorts(bool jackRuns)
+{
+    return (jackRuns ? 1 : 0) + (access("/dev/snd/seq", R_OK | W_OK) == 0 ? 1 : 0);
+}
+
 bool waitMenuClosed(PianoSession& piano)
 {
     return waitUntil([&] { return !piano.waitForPopup(0); }, 3000);
@@ -78,19 +85,21 @@ void chooseAndPlay(PianoSession& piano, int device, MidiRecorder& port)
 {
     std::optional<WindowInfo> menu = openOutputMenu(piano);
     ASSERT_TRUE(menu.has_value()) << "the Output menu did not open";
-    ASSERT_EQ(menuRows(*menu), device + 2) << "Midi Mapper, the ALSA ports and the one JACK port";
+    ASSERT_EQ(menuRows(*menu), device + 2 + ownPorts(true))
+        << "Midi Mapper, the ALSA ports, the one JACK port and our own";
     chooseRow(piano, *menu, device + 1);
     ASSERT_TRUE(waitMenuClosed(piano));
     piano.x.tap(keyMiddleC);
-    EXPECT_TRUE(port.waitForCount(2, 3000)) << "nothing arrived at the port chosen again";
+    EXPECT_TRUE(port.waitForCount(4, 3000)) << "nothing arrived at the port chosen again";
 }
 
 // Esc ends the program normally: exit code 0, the device chosen last saved,
-// the port reset on the way out, and not a word printed.
+// the port reset on the way out, and not a word printed. The port got the
+// program and volume when it was chosen, then middle C.
 void quitAndCheck(PianoSession& piano, int device, MidiRecorder& port)
 {
     ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0)) << piano.output();
-    std::vector<std::string> expected{middleCOn, middleCOff};
+    std::vector<std::string> expected{"c0 00", "b0 07 5f", middleCOn, middleCOff};
     for (const std::string& m : pedalUpOnEveryChannel())
         expected.push_back(m);
     port.waitForCount(expected.size(), 3000);
@@ -225,7 +234,7 @@ TEST_P(ServerVanishes, WhileNotesSoundTheProgramRunsOnAndANewServerPlays)
     // The main loop still answers, and asks after the devices: the menu
     // opens at once and lists no JACK port.
     double asked = nowMs();
-    EXPECT_EQ(outputMenuRows(piano), device + 1);
+    EXPECT_EQ(outputMenuRows(piano), device + 1 + ownPorts(false));
     EXPECT_LT(nowMs() - asked, 1500) << "the menu waited for the vanished server";
     ASSERT_TRUE(piano.program->running()) << piano.output();
 
@@ -236,7 +245,7 @@ TEST_P(ServerVanishes, WhileNotesSoundTheProgramRunsOnAndANewServerPlays)
     auto second = std::make_unique<MidiRecorder>(serverName, "synth");
     ASSERT_TRUE(second->ready());
     sleepMs(std::max(0, serverRetryMs - static_cast<int>(nowMs() - asked)));
-    EXPECT_EQ(outputMenuRows(piano), device + 2);
+    EXPECT_EQ(outputMenuRows(piano), device + 2 + ownPorts(true));
     ASSERT_TRUE(jack->end(signal)) << "jackd did not end";
     second.reset();
     playIntoNothing(piano);

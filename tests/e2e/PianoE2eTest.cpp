@@ -146,19 +146,24 @@ TEST_F(PianoOnJack, KeysMouseAndMenusSendExactlyTheExpectedMessages)
     x.click(mainMenu->x + 30, mainMenu->y + menuRow + 11);
     waitUntil([&] { return !piano.waitForPopup(0); }, 3000);
 
-    // The Output menu: "Midi Mapper" and the recorder, the recorder checked.
+    // The Output menu: "Midi Mapper", the recorder and our own JACK port, the
+    // recorder checked.
     piano.clickAt(outputLabelX, labelY);
     std::optional<WindowInfo> outputMenu = piano.waitForPopup(3000);
     ASSERT_TRUE(outputMenu.has_value()) << "the Output menu did not open";
     EXPECT_EQ(outputMenu->x - piano.main.x, outputMenuLeft);
-    EXPECT_EQ(outputMenu->height, (device + 2) * menuRow + 1);
+    const int ownAlsaPort = access("/dev/snd/seq", R_OK | W_OK) == 0 ? 1 : 0;
+    EXPECT_EQ(outputMenu->height, (device + 3 + ownAlsaPort) * menuRow + 1);
     sleepMs(150);
     ScreenPicture menu = x.grab(outputMenu->x, outputMenu->y, outputMenu->width, outputMenu->height);
     EXPECT_EQ(checkMarkPixels(menu, 0), 0) << "Midi Mapper must not be checked";
     EXPECT_GE(checkMarkPixels(menu, device + 1), 6) << "the recorder's entry must be checked";
-    // Choosing it again opens it again: the old handle is reset first.
+    // Choosing it again opens it again: the old handle is reset first, and
+    // the new one gets the program and volume.
     x.click(outputMenu->x + 30, outputMenu->y + (device + 1) * menuRow + 11);
-    expect(expected, reset);
+    std::vector<std::string> reopened = reset;
+    append(reopened, {"c0 00", "b0 07 5f"});
+    expect(expected, reopened);
 
     ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0)) << piano.output();
     // Closing resets the device once more.

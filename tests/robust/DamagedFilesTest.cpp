@@ -316,7 +316,8 @@ TEST_F(ReadOnlyFolder, OptionsAreKeptInTheUserFolderInstead)
 }
 
 // A damaged file can store a device index of any size: the mapper opens, the
-// output menu marks no device, and the index is written back as it was read.
+// output menu marks it as the device that plays, and the index is written
+// back as it was read.
 TEST_F(FileTest, DeviceIndexBeyondEveryNumberOpensTheMapperAndTheOutputMenu)
 {
     writeOptions("<Kelvara Options>\r\nmidiDevice=99999999999\r\n</Kelvara Options>\r\n");
@@ -334,7 +335,7 @@ TEST_F(FileTest, DeviceIndexBeyondEveryNumberOpensTheMapperAndTheOutputMenu)
     headless::postKeyDown(running + 60, 'Q'); // closes the menu
     headless::postMouseUp(running + 70, Fmain, plat::MouseButton::Left, 0, 0);
     ASSERT_TRUE(playsAndEnds());
-    EXPECT_EQ(items, (std::vector<std::string>{"Midi Mapper", "Loop Port"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"#Midi Mapper", "Loop Port"}));
     ASSERT_FALSE(headless::midiLog().empty());
     EXPECT_EQ(headless::midiLog().front().device, plat::midiMapperId);
     finish();

@@ -10,12 +10,14 @@
 
 #include "platform/MidiDevices.h"
 #include "platform/sdl/BuiltInSynth.h"
+#include "platform/sdl/MidiSources.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,15 +75,26 @@ std::vector<std::string> deviceNames()
     return names;
 }
 
-// The device list once it holds a JACK port: a server found missing (by an
-// earlier test in this process) is asked again only a second later.
+constexpr const char* ownJackPort = "Kelvara Piano (JACK port)";
+constexpr const char* ownAlsaPort = "Kelvara Piano (ALSA port)";
+
+// The device index of that name; -1 when it is not listed.
+int32_t indexOf(const std::vector<std::string>& names, const std::string& name)
+{
+    auto it = std::find(names.begin(), names.end(), name);
+    return it == names.end() ? -1 : static_cast<int32_t>(it - names.begin());
+}
+
+// The device list once the JACK server has been reached (our own JACK port
+// is listed then): a server found missing (by an earlier test in this
+// process) is asked again only a second later.
 std::vector<std::string> namesWithJack()
 {
     std::vector<std::string> names;
     waitUntil(
         [&] {
             names = deviceNames();
-            return !names.empty() && names.back().find(':') != std::string::npos;
+            return indexOf(names, ownJackPort) >= 0;
         },
         2000, 50);
     return names;
@@ -108,15 +121,16 @@ TEST(SdlMidi, JackInputsAreListedInTheirOrderAndGetExactlyWhatIsSent)
     MidiRecorder first(jack.name(), "first"), second(jack.name(), "second");
     ASSERT_TRUE(first.ready() && second.ready());
 
-    std::vector<std::string> names = deviceNames();
-    ASSERT_GE(names.size(), 2u);
-    size_t at = names.size() - 2; // after whatever the ALSA sequencer lists
-    EXPECT_EQ(names[at], "first:in");
+    std::vector<std::string> names = namesWithJack();
+    const int32_t at = indexOf(names, "first:in"); // after whatever the ALSA sequencer lists
+    ASSERT_GE(at, 0);
+    ASSERT_GE(names.size(), static_cast<size_t>(at) + 3);
     EXPECT_EQ(names[at + 1], "second:in");
+    EXPECT_EQ(names[at + 2], ownJackPort) << "our own ports come after the system's";
     EXPECT_EQ(deviceNames(), names) << "the order must not change between listings";
 
     plat::MidiHandle h = 0;
-    ASSERT_EQ(plat::midiOutOpen(h, static_cast<int32_t>(at + 1)), 0u);
+    ASSERT_EQ(plat::midiOutOpen(h, at + 1), 0u);
     plat::midiOutShortMsg(h, pack(0x90, 60, 100));
     plat::midiOutShortMsg(h, pack(0x91, 64, 80));
     plat::midiOutShortMsg(h, pack(0x90, 67, 90));
@@ -183,10 +197,10 @@ TEST(SdlMidi, WhatIsPlayedWhileTheConnectionIsLostNeverSoundsLater)
     setenv("JACK_DEFAULT_SERVER", jack.name().c_str(), 1);
     MidiRecorder first(jack.name(), "first");
     ASSERT_TRUE(first.ready());
-    const size_t listed = namesWithJack().size();
-    ASSERT_GE(listed, 1u);
+    const int32_t device = indexOf(namesWithJack(), "first:in");
+    ASSERT_GE(device, 0);
     plat::MidiHandle h = 0;
-    ASSERT_EQ(plat::midiOutOpen(h, static_cast<int32_t>(listed - 1)), 0u);
+    ASSERT_EQ(plat::midiOutOpen(h, device), 0u);
     plat::midiOutShortMsg(h, pack(0x90, 60, 100));
     ASSERT_TRUE(first.waitForCount(1, 3000));
 
@@ -223,9 +237,10 @@ TEST(SdlMidi, AfterTheServerVanishesADeviceOnItsSuccessorOpensAndPlays)
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     auto first = std::make_unique<MidiRecorder>(name, "synth");
     ASSERT_TRUE(first->ready());
-    const size_t listed = namesWithJack().size();
-    ASSERT_GE(listed, 1u);
-    const auto device = static_cast<int32_t>(listed - 1);
+    const std::vector<std::string> names = namesWithJack();
+    const size_t listed = names.size();
+    const int32_t device = indexOf(names, "synth:in");
+    ASSERT_GE(device, 0);
     plat::MidiHandle old = 0;
     ASSERT_EQ(plat::midiOutOpen(old, device), 0u);
     plat::midiOutShortMsg(old, pack(0x90, 60, 100));
@@ -238,7 +253,7 @@ TEST(SdlMidi, AfterTheServerVanishesADeviceOnItsSuccessorOpensAndPlays)
     first.reset();
     plat::midiOutShortMsg(old, pack(0x90, 60, 0)); // into nothing
     const double listedAlone = nowMs();
-    EXPECT_EQ(deviceNames().size(), listed - 1) << "the vanished server's port is still listed";
+    EXPECT_EQ(deviceNames().size(), listed - 2) << "the vanished server's ports are still listed";
 
     // Its readiness probe is a client of this process that opens and closes.
     jack = std::make_unique<JackServer>(name);
@@ -258,6 +273,83 @@ TEST(SdlMidi, AfterTheServerVanishesADeviceOnItsSuccessorOpensAndPlays)
     EXPECT_TRUE(second.waitForCount(1, 3000));
     EXPECT_EQ(plat::midiOutClose(next), 0u);
     EXPECT_EQ(second.messages().front(), "90 3e 64");
+}
+
+// ============================================================== our own ports
+
+// Our JACK port is a source others connect to: nothing of ours connects it,
+// what is played while nobody listens goes nowhere, and a listener that
+// connects gets exactly what is played from then on.
+TEST(SdlMidi, OurOwnJackPortSendsToWhoeverConnectsAndNothingBefore)
+{
+    leaveEarlierServers();
+    JackServer jack;
+    ASSERT_TRUE(jack.ready());
+    setenv("JACK_DEFAULT_SERVER", jack.name().c_str(), 1);
+    MidiRecorder listener(jack.name(), "listener");
+    ASSERT_TRUE(listener.ready());
+    const std::vector<std::string> names = namesWithJack();
+    const int32_t own = indexOf(names, ownJackPort);
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(own, indexOf(names, "listener:in") + 1);
+    EXPECT_EQ(sdlmidi::listedDevices().at(own).source, "own JACK port");
+
+    plat::MidiHandle h = 0;
+    ASSERT_EQ(plat::midiOutOpen(h, own), 0u);
+    plat::midiOutShortMsg(h, pack(0xC0, 40, 0));
+    plat::midiOutShortMsg(h, pack(0x90, 60, 100));
+    plat::midiOutShortMsg(h, pack(0x90, 60, 0));
+    sleepMs(150); // several periods: nobody listens
+    EXPECT_TRUE(listener.messages().empty()) << "we connected our port ourselves";
+
+    ASSERT_TRUE(patch(jack.name(), listener.portName()));
+    sleepMs(150);
+    plat::midiOutShortMsg(h, pack(0x90, 64, 90));
+    plat::midiOutShortMsg(h, pack(0x90, 64, 0));
+    plat::midiOutShortMsg(h, pack(0x90, 67, 80));
+    ASSERT_EQ(plat::midiOutReset(h), 0u);
+    ASSERT_EQ(plat::midiOutClose(h), 0u);
+    std::vector<std::string> expected{"90 40 5a", "90 40 00", "90 43 50", "80 43 00"};
+    for (int ch = 0; ch < 16; ++ch) {
+        char text[16];
+        std::snprintf(text, sizeof text, "b%x 40 00", ch);
+        expected.push_back(text);
+    }
+    listener.waitForCount(expected.size(), 3000);
+    listener.waitQuiet(100, 1000);
+    EXPECT_EQ(listener.messages(), expected);
+}
+
+// No ALSA sequencer here: a file in its place makes the table list what it
+// lists where the sequencer exists. The system's ALSA ports cannot be read
+// from it, and our own ALSA port, listed last, fails to open without a word.
+TEST(SdlMidi, OurOwnAlsaPortIsListedLastWhereTheSequencerExistsAndFailsQuietlyWithoutOne)
+{
+    if (sequencerPresent())
+        GTEST_SKIP() << "this machine has an ALSA sequencer: the real one is checked by the program";
+    leaveEarlierServers();
+    setenv("JACK_DEFAULT_SERVER", uniqueJackName("absent").c_str(), 1);
+    EXPECT_EQ(indexOf(deviceNames(), ownAlsaPort), -1) << "listed without a sequencer";
+
+    TempFolder dir("sequencer");
+    const std::string fake = dir.file("seq");
+    ASSERT_TRUE(writeFile(fake, ""));
+    sdlmidi::setSequencerDevice(fake);
+    CapturedStderr err;
+    const std::vector<sdlmidi::Device> devices = sdlmidi::listedDevices();
+    const int32_t count = plat::midiOutNumDevs();
+    plat::MidiHandle h = 0;
+    const uint32_t opened = plat::midiOutOpen(h, count - 1);
+    std::string printed = err.finish();
+    sdlmidi::setSequencerDevice("/dev/snd/seq");
+
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].source, "own ALSA port");
+    EXPECT_EQ(devices[0].name, ownAlsaPort);
+    EXPECT_EQ(count, 1);
+    EXPECT_NE(opened, 0u);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(printed, "");
 }
 
 constexpr const char* soundFont = "/usr/share/sounds/sf2/default-GM.sf2";

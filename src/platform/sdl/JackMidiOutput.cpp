@@ -19,14 +19,15 @@ void sleepOneMs()
 
 } // namespace
 
-bool JackMidiOutput::open(const char* clientName, const std::string& destination)
+bool JackMidiOutput::open(const char* clientName, const char* portName, const std::string& destination)
 {
+    waitForConnection_ = !destination.empty();
     jack_status_t status;
     client_ = jack_client_open(clientName, JackNoStartServer, &status);
     if (!client_)
         return false;
     ring_ = jack_ringbuffer_create(bufferBytes);
-    port_ = jack_port_register(client_, "MIDI out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    port_ = jack_port_register(client_, portName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     if (!ring_ || !port_) {
         close();
         return false;
@@ -38,6 +39,8 @@ bool JackMidiOutput::open(const char* clientName, const std::string& destination
         close();
         return false;
     }
+    if (destination.empty())
+        return true;
     int rc = jack_connect(client_, jack_port_name(port_), destination.c_str());
     if (rc != 0 && rc != EEXIST) {
         close();
@@ -70,9 +73,10 @@ int JackMidiOutput::process(jack_nframes_t frames, void* self)
     jack_midi_clear_buffer(buffer);
     // Until the connection is part of the graph this cycle runs on, whatever
     // the port carries is lost: keep the messages for a later cycle. A
-    // connection that was live and is gone takes them with it.
+    // connection that was live and is gone takes them with it, as does a
+    // port of ours that nobody listens to.
     bool connected = jack_port_connected(me->port_) > 0;
-    if (!connected && !me->carried_)
+    if (!connected && !me->carried_ && me->waitForConnection_)
         return 0;
     me->carried_ = true;
     unsigned char length = 0;

@@ -1,5 +1,8 @@
 #pragma once
-// An output port of ours on the JACK server, connected to one MIDI input.
+// An output port of ours on the JACK server, connected to one MIDI input, or
+// to none: then other programs connect to it, and what is sent while nothing
+// is connected goes nowhere (a listener that comes later must not get it all
+// at once).
 //
 // Written here rather than taken from RtMidi's JACK backend, which frees its
 // message buffer while its process callback may still be reading it (a crash
@@ -26,10 +29,13 @@ class JackMidiOutput {
     JackMidiOutput(const JackMidiOutput&) = delete;
     JackMidiOutput& operator=(const JackMidiOutput&) = delete;
 
-    // Connects to the input port with that full name ("client:port"); false
+    // Registers clientName:portName and connects it to the input port with
+    // the full name destination ("client:port"), unless that is empty; false
     // when there is no server (none is ever started) or no such port.
-    bool open(const char* clientName, const std::string& destination);
+    bool open(const char* clientName, const char* portName, const std::string& destination);
     void send(const uint8_t* bytes, size_t count);
+    // Lets queued messages out (briefly), then closes the client.
+    void close();
     // When the server has gone away, closes the client, and every later
     // message is dropped. The JACK library must not be left holding a
     // client of a vanished server while another client opens: the two share
@@ -39,11 +45,11 @@ class JackMidiOutput {
   private:
     static int process(jack_nframes_t frames, void* self);
     static void serverGone(void* self);
-    void close();
 
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
     jack_ringbuffer_t* ring_ = nullptr;
     std::atomic<bool> serverAlive_{false};
-    bool carried_ = false; // touched by the process callback alone
+    bool waitForConnection_ = true; // false for a port others connect to
+    bool carried_ = false;          // touched by the process callback alone
 };

@@ -21,6 +21,8 @@ class JackPortLister {
 
     // Full port names ("client:port"); empty without a server.
     std::vector<std::string> midiInputs();
+    // Whether the last listing reached a server.
+    bool serverFound() const { return client_ != nullptr && !gone_; }
     // Drops the client when its server has gone away (see JackMidiOutput
     // for why that comes before any other client opens).
     void closeIfServerGone();

@@ -1,13 +1,24 @@
 // MIDI output devices on Linux. The list, in the system's order, is built
-// from a small table of sources tried in turn: the ALSA sequencer's ports that
-// take output, then the MIDI inputs of a running JACK server. A source that
-// is missing is skipped without a word; no JACK server is ever started.
-// Device -1, "Midi Mapper", is the built-in synthesiser. RtMidi lists and
-// drives the ALSA ports; JACK is asked directly (see JackPortLister and
-// JackMidiOutput for why).
+// from a table of sources tried in turn: the ALSA sequencer's ports that take
+// output, the MIDI inputs of a running JACK server, then our own ports that
+// other programs connect to (a JACK port while a server runs, an ALSA
+// sequencer port while the sequencer exists). A source that is missing adds
+// nothing, without a word; no JACK server is ever started. Device -1, "Midi
+// Mapper", is the built-in synthesiser. RtMidi lists and drives the ALSA
+// ports; JACK is asked directly (see JackPortLister and JackMidiOutput for
+// why).
 //
-// Each open handle remembers which notes it has left sounding, so a reset can
-// end exactly those and lift the pedal on every channel, whatever the device.
+// Each source opens an output object; every output remembers which notes it
+// has left sounding, so a reset can end exactly those and lift the pedal on
+// every channel, whatever the device.
+//
+// Contents
+//   outputs   what an open device is: send, reset, close
+//   names     UTF-8 port names as the 8-bit names of the list
+//   sources   the table, and how each source lists and opens
+//   the seam  winmm's calls on top of the table
+#include "MidiSources.h"
+
 #include "BuiltInSynth.h"
 #include "JackMidiOutput.h"
 #include "JackPortLister.h"
@@ -18,7 +29,6 @@
 #include <RtMidi.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <bitset>
 #include <map>
@@ -40,34 +50,145 @@ constexpr const char* clientName = "Kelvara Piano";
 constexpr const char* portName = "MIDI out";
 constexpr size_t longestName = 31;
 
-// ============================================================== sources
+std::string sequencerDevice = "/dev/snd/seq";
 
-void ignoreError(RtMidiError::Type, const std::string&, void*)
-{
-}
+// ============================================================== outputs
 
-// A fresh ALSA client of RtMidi's, or null. Construction is the one step
-// where RtMidi writes to the error stream before a handler can be set.
-std::unique_ptr<RtMidiOut> connectAlsa()
+// Bytes in a channel or system message by its status byte; 0 for a data byte.
+size_t messageLength(uint8_t status)
 {
-    // Without the sequencer device RtMidi throws after printing; asking the
-    // file system first keeps it quiet.
-    if (access("/dev/snd/seq", R_OK | W_OK) != 0)
-        return nullptr;
-    std::unique_ptr<RtMidiOut> out;
-    int token = sdldesk::muteStderr();
-    try {
-        out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, clientName);
-        out->setErrorCallback(ignoreError, nullptr);
-        // RtMidi falls back to another backend when one is not built in.
-        if (out->getCurrentApi() != RtMidi::LINUX_ALSA)
-            out.reset();
-    } catch (...) {
-        out.reset();
+    if (status < 0x80)
+        return 0;
+    if (status < 0xC0 || (status >= 0xE0 && status < 0xF0))
+        return 3;
+    if (status < 0xE0)
+        return 2;
+    switch (status) {
+    case 0xF1:
+    case 0xF3:
+        return 2;
+    case 0xF2:
+        return 3;
+    default:
+        return 1;
     }
-    sdldesk::restoreStderr(token);
-    return out;
 }
+
+// An open device. The base keeps what the reset needs; a source's output
+// only writes messages and closes.
+class MidiOutput {
+  public:
+    virtual ~MidiOutput() = default;
+
+    void send(uint32_t message)
+    {
+        track(message);
+        write(message);
+    }
+
+    // Note-off for every note this output left sounding, then the pedal up
+    // on all 16 channels.
+    void reset()
+    {
+        for (uint32_t channel = 0; channel < 16; ++channel)
+            for (uint32_t note = 0; note < 128; ++note)
+                if (sounding_[channel].test(note))
+                    send((0x80 | channel) | (note << 8));
+        for (uint32_t channel = 0; channel < 16; ++channel)
+            send((0xB0 | channel) | (64u << 8));
+    }
+
+    // Lets queued messages out, then lets go of the device; nothing is
+    // sent after it.
+    virtual void close() = 0;
+    // For outputs on a JACK server: see closeClientsOfVanishedServer.
+    virtual void closeIfServerGone() {}
+
+  protected:
+    virtual void write(uint32_t message) = 0;
+
+    // The message as bytes for a byte-stream port; its length, 0 for none.
+    static size_t bytesOf(uint32_t message, unsigned char (&bytes)[3])
+    {
+        bytes[0] = static_cast<unsigned char>(message & 0xFF);
+        bytes[1] = static_cast<unsigned char>((message >> 8) & 0xFF);
+        bytes[2] = static_cast<unsigned char>((message >> 16) & 0xFF);
+        return messageLength(bytes[0]);
+    }
+
+  private:
+    void track(uint32_t message)
+    {
+        const uint8_t status = message & 0xFF;
+        const uint8_t note = (message >> 8) & 0x7F;
+        const uint8_t velocity = (message >> 16) & 0x7F;
+        const int kind = status & 0xF0;
+        const int channel = status & 0x0F;
+        if (kind == 0x90 && velocity > 0)
+            sounding_[channel].set(note);
+        else if (kind == 0x80 || kind == 0x90)
+            sounding_[channel].reset(note);
+    }
+
+    std::array<std::bitset<128>, 16> sounding_;
+};
+
+class SynthOutput final : public MidiOutput {
+  public:
+    void close() override { synth_.reset(); } // waits for a load in progress
+
+  private:
+    void write(uint32_t message) override
+    {
+        if (synth_)
+            synth_->send(message);
+    }
+
+    std::unique_ptr<BuiltInSynth> synth_ = std::make_unique<BuiltInSynth>();
+};
+
+// An ALSA sequencer port through RtMidi: another program's, or our own.
+class AlsaOutput final : public MidiOutput {
+  public:
+    explicit AlsaOutput(std::unique_ptr<RtMidiOut> out) : out_(std::move(out)) {}
+    void close() override { out_.reset(); }
+
+  private:
+    void write(uint32_t message) override
+    {
+        unsigned char bytes[3];
+        const size_t length = bytesOf(message, bytes);
+        if (!out_ || length == 0)
+            return;
+        try {
+            out_->sendMessage(bytes, length);
+        } catch (...) {
+            // A port that vanished takes the message with it.
+        }
+    }
+
+    std::unique_ptr<RtMidiOut> out_;
+};
+
+class JackOutput final : public MidiOutput {
+  public:
+    // Connected to that input port; with none, a port of ours that others
+    // connect to.
+    bool open(const std::string& destination) { return jack_.open(clientName, portName, destination); }
+    void close() override { jack_.close(); }
+    void closeIfServerGone() override { jack_.closeIfServerGone(); }
+
+  private:
+    void write(uint32_t message) override
+    {
+        unsigned char bytes[3];
+        const size_t length = bytesOf(message, bytes);
+        if (length > 0)
+            jack_.send(bytes, length);
+    }
+
+    JackMidiOutput jack_;
+};
 
 // ============================================================== names
 
@@ -114,15 +235,13 @@ bool isDigits(const std::string& s)
     return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-enum class DeviceKind { Alsa, Jack };
-
 // ALSA ports come as "client:port 128:0"; the port's own name is what a user
 // recognises (and fits the 31 characters). JACK ports stay "client:port",
 // since their own names are often just "in".
-AnsiString shownName(DeviceKind kind, const std::string& port)
+AnsiString shownName(bool alsa, const std::string& port)
 {
     std::string name = port;
-    if (kind == DeviceKind::Alsa) {
+    if (alsa) {
         size_t space = name.rfind(' ');
         if (space != std::string::npos) {
             std::string address = name.substr(space + 1);
@@ -140,38 +259,59 @@ AnsiString shownName(DeviceKind kind, const std::string& port)
     return shown;
 }
 
-// ============================================================== device list
+// ============================================================== sources
 
-struct DeviceEntry {
-    DeviceKind kind;
-    std::string port; // the full name, to find the port again
-    AnsiString name;
-};
+void ignoreError(RtMidiError::Type, const std::string&, void*)
+{
+}
 
-struct OpenDevice {
-    std::unique_ptr<RtMidiOut> out;       // an ALSA port
-    std::unique_ptr<JackMidiOutput> jack; // a JACK port
-    std::unique_ptr<BuiltInSynth> synth;  // or the mapper
-    std::array<std::bitset<128>, 16> sounding;
-};
+bool sequencerPresent()
+{
+    return access(sequencerDevice.c_str(), R_OK | W_OK) == 0;
+}
 
-struct MidiState {
-    JackPortLister jackPorts;
-    std::vector<DeviceEntry> devices;
-    bool listed = false;
-    std::map<plat::MidiHandle, std::unique_ptr<OpenDevice>> open;
-    plat::MidiHandle nextHandle = 1;
-};
+// A fresh ALSA client of RtMidi's, or null. Construction is the one step
+// where RtMidi writes to the error stream before a handler can be set.
+std::unique_ptr<RtMidiOut> connectAlsa()
+{
+    // Without the sequencer device RtMidi throws after printing; asking the
+    // file system first keeps it quiet.
+    if (!sequencerPresent())
+        return nullptr;
+    std::unique_ptr<RtMidiOut> out;
+    int token = sdldesk::muteStderr();
+    try {
+        out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, clientName);
+        out->setErrorCallback(ignoreError, nullptr);
+        // RtMidi falls back to another backend when one is not built in.
+        if (out->getCurrentApi() != RtMidi::LINUX_ALSA)
+            out.reset();
+    } catch (...) {
+        out.reset();
+    }
+    sdldesk::restoreStderr(token);
+    return out;
+}
 
 // Never destroyed: the engine closes its device during static destruction,
 // which may come after this module's own statics would have gone.
+struct MidiState {
+    JackPortLister jackPorts;
+    std::vector<sdlmidi::Device> devices;
+    bool listed = false;
+    std::map<plat::MidiHandle, std::unique_ptr<MidiOutput>> open;
+    plat::MidiHandle nextHandle = 1;
+};
+
 MidiState& state()
 {
     static MidiState* s = new MidiState;
     return *s;
 }
 
-void listAlsa(std::vector<DeviceEntry>& out)
+// ALSA sequencer ports that take output, found again by their full name when
+// opened: numbers shift when other programs come and go.
+void listAlsa(std::vector<sdlmidi::Port>& out)
 {
     std::unique_ptr<RtMidiOut> alsa = connectAlsa();
     if (!alsa)
@@ -181,53 +321,14 @@ void listAlsa(std::vector<DeviceEntry>& out)
         for (unsigned int i = 0; i < n; ++i) {
             std::string port = alsa->getPortName(i);
             if (!port.empty())
-                out.push_back({DeviceKind::Alsa, port, shownName(DeviceKind::Alsa, port)});
+                out.push_back({port, shownName(true, port)});
         }
     } catch (...) {
         // A source that fails half-way lists what it gave so far.
     }
 }
 
-void listJack(std::vector<DeviceEntry>& out)
-{
-    for (const std::string& port : state().jackPorts.midiInputs())
-        out.push_back({DeviceKind::Jack, port, shownName(DeviceKind::Jack, port)});
-}
-
-// The sources of output devices, in the order their ports are listed; each
-// one that is missing adds nothing.
-struct MidiSource {
-    void (*list)(std::vector<DeviceEntry>& out);
-};
-
-constexpr MidiSource midiSources[] = {{listAlsa}, {listJack}};
-
-// Every client of ours on a JACK server that has gone away is closed before
-// another one opens. The JACK library keeps tables per process, indexed by
-// the number a server gives each client; a new server hands the same numbers
-// out again, and closing the old client afterwards undoes the new one's
-// entries or crashes.
-void closeClientsOfVanishedServer()
-{
-    MidiState& s = state();
-    for (auto& [handle, device] : s.open)
-        if (device->jack)
-            device->jack->closeIfServerGone();
-    s.jackPorts.closeIfServerGone();
-}
-
-void listDevices()
-{
-    sdldesk::quietLibraries();
-    MidiState& s = state();
-    closeClientsOfVanishedServer();
-    s.devices.clear();
-    for (const MidiSource& source : midiSources)
-        source.list(s.devices);
-    s.listed = true;
-}
-
-std::unique_ptr<RtMidiOut> openPort(const DeviceEntry& entry, uint32_t& result)
+std::unique_ptr<MidiOutput> openAlsa(const std::string& port, uint32_t& result)
 {
     std::unique_ptr<RtMidiOut> out = connectAlsa();
     if (!out) {
@@ -235,18 +336,15 @@ std::unique_ptr<RtMidiOut> openPort(const DeviceEntry& entry, uint32_t& result)
         return nullptr;
     }
     try {
-        // The port is found again by name: numbers shift when other
-        // programs come and go.
         unsigned int n = out->getPortCount();
         for (unsigned int i = 0; i < n; ++i)
-            if (out->getPortName(i) == entry.port) {
+            if (out->getPortName(i) == port) {
                 out->openPort(i, portName);
-                if (out->isPortOpen()) {
-                    result = resultOk;
-                    return out;
+                if (!out->isPortOpen()) {
+                    result = resultAllocated;
+                    return nullptr;
                 }
-                result = resultAllocated;
-                return nullptr;
+                return std::make_unique<AlsaOutput>(std::move(out));
             }
     } catch (...) {
         result = resultAllocated;
@@ -256,72 +354,158 @@ std::unique_ptr<RtMidiOut> openPort(const DeviceEntry& entry, uint32_t& result)
     return nullptr;
 }
 
-// Bytes in a channel or system message by its status byte; 0 for a data byte.
-size_t messageLength(uint8_t status)
+void listJack(std::vector<sdlmidi::Port>& out)
 {
-    if (status < 0x80)
-        return 0;
-    if (status < 0xC0 || (status >= 0xE0 && status < 0xF0))
-        return 3;
-    if (status < 0xE0)
-        return 2;
-    switch (status) {
-    case 0xF1:
-    case 0xF3:
-        return 2;
-    case 0xF2:
-        return 3;
-    default:
-        return 1;
-    }
+    for (const std::string& port : state().jackPorts.midiInputs())
+        out.push_back({port, shownName(false, port)});
 }
 
-void track(OpenDevice& d, uint32_t message)
+std::unique_ptr<MidiOutput> openJackPort(const std::string& destination, uint32_t& result)
 {
-    uint8_t status = message & 0xFF;
-    uint8_t note = (message >> 8) & 0x7F;
-    uint8_t velocity = (message >> 16) & 0x7F;
-    int kind = status & 0xF0;
-    int channel = status & 0x0F;
-    if (kind == 0x90 && velocity > 0)
-        d.sounding[channel].set(note);
-    else if (kind == 0x80 || kind == 0x90)
-        d.sounding[channel].reset(note);
+    auto out = std::make_unique<JackOutput>();
+    if (!out->open(destination)) {
+        result = resultBadDevice;
+        return nullptr;
+    }
+    return out;
 }
 
-void deliver(OpenDevice& d, uint32_t message)
+std::unique_ptr<MidiOutput> openJack(const std::string& port, uint32_t& result)
 {
-    track(d, message);
-    if (d.synth) {
-        d.synth->send(message);
-        return;
+    return openJackPort(port, result);
+}
+
+// Our own ports carry the same names on every run, so a choice of one is
+// found again by name like any device.
+constexpr const char* ownJackName = "Kelvara Piano (JACK port)";
+constexpr const char* ownAlsaName = "Kelvara Piano (ALSA port)";
+
+void listOwnJack(std::vector<sdlmidi::Port>& out)
+{
+    // The JACK source has just asked the server; an answer from it is what
+    // tells us one runs.
+    if (state().jackPorts.serverFound())
+        out.push_back({"", ownJackName});
+}
+
+std::unique_ptr<MidiOutput> openOwnJack(const std::string&, uint32_t& result)
+{
+    return openJackPort("", result);
+}
+
+void listOwnAlsa(std::vector<sdlmidi::Port>& out)
+{
+    if (sequencerPresent())
+        out.push_back({"", ownAlsaName});
+}
+
+// A client "Kelvara Piano" with a port that others read from and subscribe
+// to; we connect it to nothing.
+std::unique_ptr<MidiOutput> openOwnAlsa(const std::string&, uint32_t& result)
+{
+    std::unique_ptr<RtMidiOut> out = connectAlsa();
+    if (!out) {
+        result = resultNoDriver;
+        return nullptr;
     }
-    size_t length = messageLength(message & 0xFF);
-    if (length == 0)
-        return;
-    unsigned char bytes[3] = {static_cast<unsigned char>(message & 0xFF),
-                              static_cast<unsigned char>((message >> 8) & 0xFF),
-                              static_cast<unsigned char>((message >> 16) & 0xFF)};
-    if (d.jack) {
-        d.jack->send(bytes, length);
-        return;
-    }
-    if (!d.out)
-        return;
     try {
-        d.out->sendMessage(bytes, length);
+        out->openVirtualPort(portName);
+        if (!out->isPortOpen()) {
+            result = resultAllocated;
+            return nullptr;
+        }
     } catch (...) {
-        // A port that vanished takes the message with it.
+        result = resultAllocated;
+        return nullptr;
+    }
+    return std::make_unique<AlsaOutput>(std::move(out));
+}
+
+std::unique_ptr<MidiOutput> openSynth(const std::string&, uint32_t& result)
+{
+    try {
+        return std::make_unique<SynthOutput>();
+    } catch (...) {
+        result = resultError;
+        return nullptr;
     }
 }
 
-OpenDevice* find(plat::MidiHandle handle)
+// A source lists its ports into the device list, in its own order, and opens
+// one of them by the port it listed.
+struct MidiSource {
+    const char* name;
+    void (*list)(std::vector<sdlmidi::Port>& out);
+    std::unique_ptr<MidiOutput> (*open)(const std::string& port, uint32_t& result);
+};
+
+// Tried in this order; the list is their ports one after another.
+constexpr MidiSource midiSources[] = {
+    {"ALSA sequencer", listAlsa, openAlsa},
+    {"JACK", listJack, openJack},
+    {"own JACK port", listOwnJack, openOwnJack},
+    {"own ALSA port", listOwnAlsa, openOwnAlsa},
+};
+// Device -1: never listed.
+constexpr MidiSource mapperSource{"built-in synthesiser", nullptr, openSynth};
+
+// Every client of ours on a JACK server that has gone away is closed before
+// another one opens. The JACK library keeps tables per process, indexed by
+// the number a server gives each client; a new server hands the same numbers
+// out again, and closing the old client afterwards undoes the new one's
+// entries or crashes.
+void closeClientsOfVanishedServer()
+{
+    MidiState& s = state();
+    for (auto& [handle, output] : s.open)
+        output->closeIfServerGone();
+    s.jackPorts.closeIfServerGone();
+}
+
+void listDevices()
+{
+    sdldesk::quietLibraries();
+    MidiState& s = state();
+    closeClientsOfVanishedServer();
+    s.devices.clear();
+    std::vector<sdlmidi::Port> ports;
+    for (const MidiSource& source : midiSources) {
+        ports.clear();
+        source.list(ports);
+        for (sdlmidi::Port& port : ports)
+            s.devices.push_back({source.name, std::move(port.id), std::move(port.name)});
+    }
+    s.listed = true;
+}
+
+const MidiSource* sourceNamed(const std::string& name)
+{
+    for (const MidiSource& source : midiSources)
+        if (name == source.name)
+            return &source;
+    return nullptr;
+}
+
+MidiOutput* find(plat::MidiHandle handle)
 {
     auto it = state().open.find(handle);
     return it == state().open.end() ? nullptr : it->second.get();
 }
 
 } // namespace
+
+// ============================================================== the table, for tests
+
+const std::vector<sdlmidi::Device>& sdlmidi::listedDevices()
+{
+    listDevices();
+    return state().devices;
+}
+
+void sdlmidi::setSequencerDevice(const std::string& path)
+{
+    sequencerDevice = path;
+}
 
 // ============================================================== the seam
 
@@ -347,48 +531,34 @@ uint32_t plat::midiOutOpen(MidiHandle& handle, int32_t id)
     handle = 0;
     sdldesk::quietLibraries();
     MidiState& s = state();
-    auto device = std::make_unique<OpenDevice>();
-    if (id == midiMapperId) {
-        try {
-            device->synth = std::make_unique<BuiltInSynth>();
-        } catch (...) {
-            return resultError;
-        }
-    } else {
+    const MidiSource* source = &mapperSource;
+    std::string port;
+    if (id != midiMapperId) {
         if (!s.listed)
             listDevices();
         if (id < 0 || id >= static_cast<int32_t>(s.devices.size()))
             return resultBadDevice;
-        const DeviceEntry& entry = s.devices[id];
-        if (entry.kind == DeviceKind::Jack) {
-            closeClientsOfVanishedServer();
-            device->jack = std::make_unique<JackMidiOutput>();
-            if (!device->jack->open(clientName, entry.port))
-                return resultBadDevice;
-        } else {
-            uint32_t result = resultError;
-            device->out = openPort(entry, result);
-            if (!device->out)
-                return result;
-        }
+        source = sourceNamed(s.devices[id].source);
+        port = s.devices[id].port;
+        if (!source)
+            return resultBadDevice;
     }
+    closeClientsOfVanishedServer();
+    uint32_t result = resultError;
+    std::unique_ptr<MidiOutput> output = source->open(port, result);
+    if (!output)
+        return result;
     handle = s.nextHandle++;
-    s.open[handle] = std::move(device);
+    s.open[handle] = std::move(output);
     return resultOk;
 }
 
 uint32_t plat::midiOutReset(MidiHandle handle)
 {
-    OpenDevice* d = find(handle);
-    if (!d)
+    MidiOutput* output = find(handle);
+    if (!output)
         return resultBadHandle;
-    for (uint32_t channel = 0; channel < 16; ++channel) {
-        for (uint32_t note = 0; note < 128; ++note)
-            if (d->sounding[channel].test(note))
-                deliver(*d, (0x80 | channel) | (note << 8));
-    }
-    for (uint32_t channel = 0; channel < 16; ++channel)
-        deliver(*d, (0xB0 | channel) | (64u << 8));
+    output->reset();
     return resultOk;
 }
 
@@ -398,15 +568,16 @@ uint32_t plat::midiOutClose(MidiHandle handle)
     if (it == state().open.end())
         return resultBadHandle;
     // Closing a port, or waiting for the synthesiser's load, happens here.
+    it->second->close();
     state().open.erase(it);
     return resultOk;
 }
 
 uint32_t plat::midiOutShortMsg(MidiHandle handle, uint32_t message)
 {
-    OpenDevice* d = find(handle);
-    if (!d)
+    MidiOutput* output = find(handle);
+    if (!output)
         return resultBadHandle;
-    deliver(*d, message);
+    output->send(message);
     return resultOk;
 }

@@ -1,0 +1,32 @@
+#pragma once
+// The Linux device list as its table of sources builds it, for the backend's
+// component tests: which source each device comes from, and a stand-in for
+// the ALSA sequencer's device file, so the sources that depend on it can be
+// run on a machine without one.
+#include "platform/Types.h"
+
+#include <string>
+#include <vector>
+
+namespace sdlmidi {
+
+// What a source lists: the port it opens again (empty for a port of our
+// own) and the name the device list shows.
+struct Port {
+    std::string id;
+    AnsiString name;
+};
+
+struct Device {
+    std::string source; // the source's name in the table
+    std::string port;
+    AnsiString name;
+};
+
+// Lists the devices again, as midiOutNumDevs does.
+const std::vector<Device>& listedDevices();
+// The file whose presence means "the ALSA sequencer exists"
+// ("/dev/snd/seq" unless a test says otherwise).
+void setSequencerDevice(const std::string& path);
+
+} // namespace sdlmidi
