@@ -5,8 +5,13 @@
 #                                             the program at <bin>/../share/kelvara
 #   share/applications/kelvara-piano.desktop  the desktop's menu entry
 #   share/icons/hicolor/scalable/apps/        the entry's icon
+#   share/man/man1/kelvara-piano.1.gz         the manual page
+#   share/doc/kelvara-piano/                  copyright and changelog
 # The user's options are kept in the user's configuration folder whenever the
 # program's own folder is not writable, as under a system prefix.
+#
+# `cpack -G DEB` in a release build makes kelvara-piano_VERSION_amd64.deb of
+# the same files under /usr.
 if(NOT TARGET kelvara-piano)
   return()
 endif()
@@ -15,9 +20,62 @@ install(TARGETS kelvara-piano RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/assets/runtime)
   install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/assets/runtime/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvara)
 endif()
-if(NOT WIN32)
-  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/assets/desktop/kelvara-piano.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/assets/desktop/kelvara-piano.svg
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+if(WIN32)
+  return()
 endif()
+
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/assets/desktop/kelvara-piano.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/assets/desktop/kelvara-piano.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The manual page and the changelog carry the version and are installed
+# compressed, without a name or time stamp in the gzip header, as Debian
+# wants them.
+find_program(KELVARA_GZIP gzip REQUIRED)
+set(_package_docs ${CMAKE_BINARY_DIR}/package-docs)
+set(VERSION ${PROJECT_VERSION})
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/assets/man/kelvara-piano.1 ${_package_docs}/kelvara-piano.1 @ONLY)
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/assets/package/changelog.in ${_package_docs}/changelog @ONLY)
+add_custom_command(
+  OUTPUT ${_package_docs}/kelvara-piano.1.gz ${_package_docs}/changelog.gz
+  COMMAND ${KELVARA_GZIP} -9nkf kelvara-piano.1 changelog
+  DEPENDS ${_package_docs}/kelvara-piano.1 ${_package_docs}/changelog
+  WORKING_DIRECTORY ${_package_docs})
+add_custom_target(kelvara-package-docs DEPENDS ${_package_docs}/kelvara-piano.1.gz ${_package_docs}/changelog.gz)
+# Built with the program, so installing after building the program alone
+# finds them.
+add_dependencies(kelvara-piano kelvara-package-docs)
+install(FILES ${_package_docs}/kelvara-piano.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_package_docs}/changelog.gz ${CMAKE_CURRENT_SOURCE_DIR}/assets/package/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kelvara-piano)
+
+# ============================================================== Debian package
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kelvara-piano)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Kelvara")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "virtual piano keyboard for MIDI")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "A drawn 73-key piano played with two rows of the computer keyboard and with
+the mouse. The notes sound on the built-in General MIDI synthesiser
+(FluidSynth), on any ALSA sequencer port or JACK MIDI input, or on the
+program's own JACK or ALSA port that other programs connect to. Instruments,
+sustain, volume and transposition are chosen on the panel around the keys.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kelvara maintainers <maintainers@kelvara.example>")
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries the program links come from dpkg-shlibdeps. SDL2 and
+# FluidSynth are opened at run time (dlopen), which it cannot see, and the
+# Tahoma-metric font is a file the program opens by its path.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libfluidsynth3, fonts-wine")
+# Without it the built-in synthesiser is silent unless KELVARA_SOUNDFONT
+# names another SoundFont.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fluid-soundfont-gm")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jackd2")
+include(CPack)

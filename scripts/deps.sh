@@ -16,6 +16,7 @@ test_packages=(
   clang clang-format libclang-rt-14-dev locales
   xvfb openbox xdotool x11-utils x11-xserver-utils x11-xkb-utils imagemagick libxtst-dev
   jackd2 sox
+  dpkg-dev file lintian
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
 )
 

@@ -3,6 +3,7 @@
 #   0. every C++ file as .clang-format formats it
 #   1. the program, tests and benchmarks with warnings as errors; all tests
 #      (unit, component, end-to-end under Xvfb)
+#   1b. the Debian package of the release build (build/run), checked and run
 #   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer
 #   3. the file-reader fuzz target (clang, libFuzzer) for a bounded time
 #   4. the Windows build (mingw-w64) with its tests under Wine
@@ -30,6 +31,12 @@ stage "build and test"
 cmake -S "$top" -B "$top/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=ON "${launcher[@]}" >/dev/null
 cmake --build "$top/build/test" -j "$jobs"
 ctest --test-dir "$top/build/test" -j "$jobs" --output-on-failure --timeout 300
+
+stage "Debian package"
+cmake -S "$top" -B "$top/build/run" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF -DKELVARA_BENCH=OFF \
+  "${launcher[@]}" >/dev/null
+cmake --build "$top/build/run" -j "$jobs" --target kelvara-piano
+"$top/tests/package/run.sh" "$top/build/run"
 
 stage "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$top/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARA_WERROR=ON \

@@ -1,11 +1,17 @@
 // Entry point: the process-wide objects, the four windows and the main loop.
+#include "app/CommandLine.h"
 #include "app/Program.h"
 
 #include "platform/Application.h"
 #include "windows/WfreeAppsSplashScreen.h"
 
-int main()
+#include <iostream>
+
+int main(int argc, char** argv)
 {
+    // Before anything starts: --help and --version open no window.
+    if (const int exitCode = commandLineExit(argc, argv, std::cout, std::cerr); exitCode >= 0)
+        return exitCode;
     // The desktop's libraries load in the background while the splash's
     // picture is drawn.
     plat::appPrepare();
