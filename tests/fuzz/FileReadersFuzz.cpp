@@ -52,16 +52,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     writeBytes(folder + "/options.cfg", data, size);
     int32_t device = 0;
+    AnsiString deviceName;
     bool labels = false, white = false;
     {
         Options options;
         device = options.midiDevice;
+        deviceName = options.midiDeviceName;
         labels = options.showKeyAssignment;
         white = options.whiteModel;
     } // writes the file back
     {
         Options again;
-        if (again.midiDevice != device || again.showKeyAssignment != labels || again.whiteModel != white)
+        if (again.midiDevice != device || again.midiDeviceName != deviceName || again.showKeyAssignment != labels ||
+            again.whiteModel != white)
             std::abort();
     }
 
