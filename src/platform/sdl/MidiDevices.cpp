@@ -265,6 +265,14 @@ void ignoreError(RtMidiError::Type, const std::string&, void*)
 {
 }
 
+// Marks *failed on an error (not a warning): how a step that RtMidi does not
+// report otherwise is seen to fail.
+void noteError(RtMidiError::Type type, const std::string&, void* failed)
+{
+    if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING)
+        *static_cast<bool*>(failed) = true;
+}
+
 bool sequencerPresent()
 {
     return access(sequencerDevice.c_str(), R_OK | W_OK) == 0;
@@ -360,7 +368,8 @@ void listJack(std::vector<sdlmidi::Port>& out)
         out.push_back({port, shownName(false, port)});
 }
 
-std::unique_ptr<MidiOutput> openJackPort(const std::string& destination, uint32_t& result)
+// Connected to that input port; an empty one: our own port.
+std::unique_ptr<MidiOutput> openJack(const std::string& destination, uint32_t& result)
 {
     auto out = std::make_unique<JackOutput>();
     if (!out->open(destination)) {
@@ -368,11 +377,6 @@ std::unique_ptr<MidiOutput> openJackPort(const std::string& destination, uint32_
         return nullptr;
     }
     return out;
-}
-
-std::unique_ptr<MidiOutput> openJack(const std::string& port, uint32_t& result)
-{
-    return openJackPort(port, result);
 }
 
 // Our own ports carry the same names on every run, so a choice of one is
@@ -390,7 +394,7 @@ void listOwnJack(std::vector<sdlmidi::Port>& out)
 
 std::unique_ptr<MidiOutput> openOwnJack(const std::string&, uint32_t& result)
 {
-    return openJackPort("", result);
+    return openJack("", result);
 }
 
 void listOwnAlsa(std::vector<sdlmidi::Port>& out)
@@ -408,13 +412,17 @@ std::unique_ptr<MidiOutput> openOwnAlsa(const std::string&, uint32_t& result)
         result = resultNoDriver;
         return nullptr;
     }
+    // A port of our own is never "open" to RtMidi (that means connected to
+    // another port), so only its error says the port could not be made.
+    bool failed = false;
     try {
+        out->setErrorCallback(noteError, &failed);
         out->openVirtualPort(portName);
-        if (!out->isPortOpen()) {
-            result = resultAllocated;
-            return nullptr;
-        }
+        out->setErrorCallback(ignoreError, nullptr);
     } catch (...) {
+        failed = true;
+    }
+    if (failed) {
         result = resultAllocated;
         return nullptr;
     }
