@@ -1,9 +1,9 @@
 #pragma once
 // Options: the settings kept between runs in "options.cfg" (header
 // "Kelvara Options"): the MIDI output device (its index and its name), the
-// key labels and the colour scheme. Read once when the object is built, written once when it is
-// destroyed at a normal end. A file that is no plain file of a size an
-// options file can have is not read (SettingsFiles.h).
+// key labels and the colour scheme. Read once when the object is built,
+// written once when it is destroyed at a normal end. A file that is no plain
+// file of a size an options file can have is not read (SettingsFiles.h).
 //
 // The file lives beside the program when that folder is writable (a
 // portable copy); otherwise in the user's configuration folder, so that an

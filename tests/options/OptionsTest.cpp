@@ -108,6 +108,51 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"closingTagMissing", "<Kelvara Options>\r\nmidiDevice=5\r\n", -2, false, true}),
     [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
+// The device's name: read as it stands (blanks, "=" and all), written right
+// after the index; an empty or missing name is not written, so such a file
+// keeps its five lines.
+struct NameCase {
+    const char* name;
+    std::string lines; // between the header and the two flags
+    std::string read;
+    std::string written;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DeviceName : public OptionsTest, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(DeviceName, IsReadAsItStandsAndWrittenOnlyWhenSet)
+{
+    const NameCase& c = GetParam();
+    const std::string head = "<Kelvara Options>\r\n";
+    const std::string tail = "showKeyAssignment=false\r\nwhiteModel=true\r\n</Kelvara Options>\r\n";
+    TempFolder::write(programFile(), head + c.lines + tail);
+    {
+        Options options;
+        EXPECT_EQ(options.midiDeviceName, c.read);
+        EXPECT_EQ(options.midiDevice, 2);
+    }
+    EXPECT_EQ(TempFolder::read(programFile()), head + "midiDevice=2\r\n" + c.written + tail);
+    Options again;
+    EXPECT_EQ(again.midiDeviceName, c.read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceName,
+    testing::Values(
+        NameCase{"plain", "midiDevice=2\r\nmidiDeviceName=B:in\r\n", "B:in", "midiDeviceName=B:in\r\n"},
+        NameCase{"beforeTheIndex", "midiDeviceName=Synth\r\nmidiDevice=2\r\n", "Synth", "midiDeviceName=Synth\r\n"},
+        NameCase{"blanksAndEquals", "midiDevice=2\r\nmidiDeviceName= a=b \r\n", " a=b ", "midiDeviceName= a=b \r\n"},
+        NameCase{"empty", "midiDevice=2\r\nmidiDeviceName=\r\n", "", ""},
+        NameCase{"missing", "midiDevice=2\r\n", "", ""},
+        NameCase{"firstOfTwo", "midiDevice=2\r\nmidiDeviceName=A\r\nmidiDeviceName=B\r\n", "A",
+                 "midiDeviceName=A\r\n"}),
+    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
 TEST_F(OptionsTest, ReadOnlyProgramFolderUsesTheConfigFolder)
 {
     const std::string missing = program.file("not-a-folder");
