@@ -89,6 +89,7 @@ struct State {
     std::string programFolder = ".";
     std::string userConfigFolder;
     std::string dataFolder;
+    std::string readOnlyFolder;
     int32_t screenW = 1920, screenH = 1080;
     TPoint cursor;
     bool appActive = true;
@@ -243,7 +244,7 @@ AnsiString plat::joinPath(const AnsiString& folder, const AnsiString& name)
 bool plat::isFolderWritable(const AnsiString& folder)
 {
     std::error_code ec;
-    if (!fs::is_directory(folder, ec))
+    if (!fs::is_directory(folder, ec) || (!st().readOnlyFolder.empty() && folder == st().readOnlyFolder))
         return false;
     AnsiString probe = joinPath(folder, ".kelvara-write-probe");
     FILE* f = std::fopen(probe.c_str(), "wb");
@@ -684,6 +685,10 @@ void setUserConfigFolder(const std::string& folder)
 void setInstalledDataFolder(const std::string& folder)
 {
     st().dataFolder = folder;
+}
+void setReadOnlyFolder(const std::string& folder)
+{
+    st().readOnlyFolder = folder;
 }
 
 void setScreenSize(int32_t width, int32_t height)

@@ -51,6 +51,9 @@ int32_t openDeviceCount();
 void setProgramFolder(const std::string& folder);
 void setUserConfigFolder(const std::string& folder);
 void setInstalledDataFolder(const std::string& folder);
+// The program sees this folder as one it cannot write (tests run with rights
+// that no file mode denies); empty for none.
+void setReadOnlyFolder(const std::string& folder);
 
 // --- screen, pointer, focus ---
 void setScreenSize(int32_t width, int32_t height);
