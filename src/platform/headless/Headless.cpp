@@ -99,6 +99,7 @@ struct State {
     int32_t periodDepth = 0;
     std::map<int32_t, uint8_t> keyLabels;
     std::vector<std::string> shell;
+    std::vector<headless::ErrorMessage> errorMessages;
     std::deque<Event> events;
     uint64_t seq = 0;
     std::function<void()> hook;
@@ -442,6 +443,11 @@ const AnsiString& plat::appTitle()
     return st().title;
 }
 
+void plat::showErrorMessage(const AnsiString& title, const AnsiString& text)
+{
+    st().errorMessages.push_back({title, text});
+}
+
 namespace {
 
 bool eventDue()
@@ -742,6 +748,11 @@ void setKeyLabel(int32_t virtualKey, uint8_t ch)
 const std::vector<std::string>& shellLog()
 {
     return st().shell;
+}
+
+const std::vector<ErrorMessage>& errorMessages()
+{
+    return st().errorMessages;
 }
 
 namespace {

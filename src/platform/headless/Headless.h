@@ -72,6 +72,13 @@ void setKeyLabel(int32_t virtualKey, uint8_t ch);
 // --- shell ---
 const std::vector<std::string>& shellLog();
 
+// --- message boxes (showErrorMessage), in the order shown ---
+struct ErrorMessage {
+    std::string title;
+    std::string text;
+};
+const std::vector<ErrorMessage>& errorMessages();
+
 // --- scripted input: queued at a time on the manual clock, delivered by
 // processMessages once the clock has reached it, in posting order ---
 // Keys go to the focused form at delivery time (dropped when none).
