@@ -158,9 +158,11 @@ void MidiSynth::buildLayout(TFmain* newForm)
     c.textOut(125, 29 - c.textHeight(siteAddress) / 2, siteAddress);
     siteRect = {125, 24, 125 + c.textWidth(siteAddress), 35};
 
-    // Close cross and minimise bar.
-    drawLine(c, k.text, 955, 25, 963, 33);
-    drawLine(c, k.text, 955, 33, 963, 25);
+    // Close cross and minimise bar. Lines leave out their end point, so each
+    // ends one step past its last pixel: nine pixels per diagonal, crossing
+    // at (959, 29).
+    drawLine(c, k.text, 955, 25, 964, 34);
+    drawLine(c, k.text, 955, 33, 964, 24);
     closeRect = {952, 22, 966, 36};
     drawLine(c, k.text, 937, 33, 946, 33);
     minimiseRect = {934, 20, 948, 38};
@@ -229,6 +231,11 @@ void MidiSynth::buildControls()
         const TransposeButton& t = transposeButtons[i];
         ScButton& b = controls_.addButton();
         b.setupPushButton(t.x, 101, t.width, 19, t.caption);
+        // Each face covers the last column of the one before, so that column
+        // is the later button's: a button's rectangle ends where the next
+        // begins and one click presses and applies exactly one of them.
+        if (i < 4)
+            b.rect.Right = transposeButtons[i + 1].x - 1;
         transposeRects[i] = b.rect;
     }
 }

@@ -111,9 +111,12 @@ void MidiSynth::mouseDown(int32_t x, int32_t y, int32_t button)
         }
     }
 
-    for (int32_t i = 0; i < 5; ++i)
-        if (pointInRect(px, py, transposeRects[i]))
+    for (int32_t i = 0; i < 5; ++i) {
+        if (pointInRect(px, py, transposeRects[i])) {
             transposeBy(transposeSteps[i]);
+            break;
+        }
+    }
 
     if (pointInRect(px, py, closeRect))
         quitRequest = true;

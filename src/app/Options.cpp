@@ -6,7 +6,8 @@
 Options::Options() : path(optionsPath())
 {
     setDefaults();
-    if (!isReadableSettingsFile(path, maxOptionsFileBytes) || !load(header, path))
+    const AnsiString from = readPath(path);
+    if (!isReadableSettingsFile(from, maxOptionsFileBytes) || !load(header, from))
         setDefaults();
 }
 
@@ -43,4 +44,17 @@ AnsiString Options::optionsPath()
         return plat::joinPath(programFolder, fileName);
     plat::makeFolders(configFolder);
     return plat::joinPath(configFolder, fileName);
+}
+
+AnsiString Options::readPath(const AnsiString& savePath)
+{
+    // The user's own copy wins. Until there is one, a copy placed beside a
+    // program the user cannot write (by whoever installed it) gives the
+    // starting values; the end of the run then writes the user's copy.
+    const AnsiString beside = plat::joinPath(plat::programFolder(), fileName);
+    if (savePath == beside || isReadableSettingsFile(savePath, maxOptionsFileBytes))
+        return savePath;
+    if (isReadableSettingsFile(beside, maxOptionsFileBytes))
+        return beside;
+    return savePath;
 }

@@ -7,7 +7,8 @@
 //
 // The file lives beside the program when that folder is writable (a
 // portable copy); otherwise in the user's configuration folder, so that an
-// installed program keeps its settings too.
+// installed program keeps its settings too. A user without a copy of their
+// own then starts from one that sits beside the program.
 #include "base/TextStream.h"
 #include "platform/Types.h"
 
@@ -43,4 +44,8 @@ class Options final : public TextStream {
     // Where options.cfg is kept; creates the configuration folder when that
     // is the place.
     static AnsiString optionsPath();
+    // The file to read at construction when options.cfg is kept at
+    // savePath: that one, or while it does not exist yet, the one beside
+    // the program.
+    static AnsiString readPath(const AnsiString& savePath);
 };

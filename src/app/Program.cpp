@@ -8,6 +8,9 @@
 #include "windows/WindowsHost.h"
 #include "windows/Wselector.h"
 
+#include <cstdio>
+#include <exception>
+
 const AnsiString applicationTitle = "Kelvara Virtual Piano Keyboard";
 
 Program::Program(Start start)
@@ -94,4 +97,20 @@ void Program::run()
             break;
         plat::waitForInput(10);
     }
+}
+
+void runShowingFailures(const std::function<void()>& run)
+{
+    AnsiString message;
+    try {
+        run();
+        return;
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        // Nothing to say about it beyond that it happened.
+    }
+    std::fprintf(stderr, "%s: %s\n", plat::appTitle().c_str(), message.c_str());
+    std::fflush(stderr);
+    plat::showErrorMessage(plat::appTitle(), message);
 }

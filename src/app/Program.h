@@ -20,7 +20,16 @@
 #include "midi/StyleLibrary.h"
 #include "platform/Types.h"
 
+#include <functional>
+
 extern const AnsiString applicationTitle;
+
+// Runs the application; an exception that escapes it is shown to the user
+// in a message box (where there is a display) and written to the error
+// stream, and the call then returns as at a normal end, so the caller's
+// objects are destroyed and the options saved. An exception that carries no
+// message of ours shows an empty one.
+void runShowingFailures(const std::function<void()>& run);
 
 class Program {
   public:

@@ -20,13 +20,10 @@ int main(int argc, char** argv)
     if (!plat::appInitialize())
         return 0;
     {
+        // A failure is shown, and the program then ends as after a normal
+        // close: the device is closed and the options are saved.
         Program program(Program::Start::SplashFirst);
-        try {
-            program.run();
-        } catch (...) {
-            // Nothing is shown or printed: the program ends as after a normal
-            // close, so the device is closed and the options are saved.
-        }
+        runShowingFailures([&program] { program.run(); });
     }
     plat::appShutdown();
     return 0;

@@ -1,5 +1,6 @@
 #include "gfx/GlyphCache.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,28 @@ int32_t emForHeight(const AnsiString& face, int32_t height, bool bold)
     return 1;
 }
 
+// Every grey stroke one pixel wider to the right: each pixel takes the
+// larger coverage of itself and its left neighbour. The 1-bit glyphs of the
+// small sizes come from the face's own bold bitmaps and stay as they are.
+void thicken(plat::GlyphImage& g)
+{
+    if (g.mono || g.width <= 0 || g.rows <= 0)
+        return;
+    const int32_t w = g.width + 1;
+    std::vector<uint8_t> wider(static_cast<size_t>(w) * g.rows, 0);
+    for (int32_t y = 0; y < g.rows; ++y) {
+        const uint8_t* src = g.coverage.data() + static_cast<size_t>(y) * g.width;
+        uint8_t* dst = wider.data() + static_cast<size_t>(y) * w;
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t here = x < g.width ? src[x] : 0;
+            const uint8_t left = x > 0 ? src[x - 1] : 0;
+            dst[x] = std::max(here, left);
+        }
+    }
+    g.coverage = std::move(wider);
+    g.width = w;
+}
+
 } // namespace
 
 const plat::GlyphImage& CachedFont::glyph(uint8_t ch)
@@ -36,6 +59,8 @@ const plat::GlyphImage& CachedFont::glyph(uint8_t ch)
         g.loaded = true;
         if (!plat::renderGlyph(face, em, bold, ch, g.image))
             g.image = plat::GlyphImage{};
+        if (g.image.thinStrokes)
+            thicken(g.image);
     }
     return g.image;
 }

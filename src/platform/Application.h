@@ -13,6 +13,8 @@
 //   appIsActive                some window of ours has the keyboard focus
 //   appMinimize                minimise the application
 //   screen size, pointer position on the screen, process priority
+//   showErrorMessage           a message box of the system's, where there is
+//                              a display, for a failure that ends the program
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -43,5 +45,9 @@ int32_t screenHeight();
 TPoint cursorPos();
 
 void raiseProcessPriority(); // SetPriorityClass(ABOVE_NORMAL) where it exists
+
+// Shows text under the title in a message box and returns once it has been
+// dismissed; without a display nothing is shown.
+void showErrorMessage(const AnsiString& title, const AnsiString& text);
 
 } // namespace plat

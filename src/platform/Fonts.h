@@ -22,6 +22,10 @@ struct GlyphImage {
     int32_t advance = 0;           // pen advance in whole pixels
     bool mono = false;             // came from a 1-bit bitmap: coverage is 0 or 255 only
     std::vector<uint8_t> coverage; // width * rows, 0 (none) to 255 (full)
+    // The face is a bold one drawn with regular-weight strokes (the
+    // Tahoma-metric bold that Wine ships): the canvas thickens its grey
+    // glyphs, leaving the advance as it is.
+    bool thinStrokes = false;
 };
 
 // face is the family name ("Tahoma"); characters are 8-bit (Windows-1252).

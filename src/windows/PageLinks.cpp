@@ -11,6 +11,16 @@
 const AnsiString siteAddress = "http://www.kelvara.example";
 AnsiString pageName = "index.html";
 
+AnsiString shownSiteAddress()
+{
+    for (const char* scheme : {"https://", "http://"}) {
+        const AnsiString prefix = scheme;
+        if (siteAddress.compare(0, prefix.size(), prefix) == 0)
+            return siteAddress.substr(prefix.size());
+    }
+    return siteAddress;
+}
+
 namespace {
 
 AnsiString helpPageIn(const AnsiString& folder)

@@ -155,7 +155,11 @@ void compose(bool persistent, const AnsiString& title)
     placeCentred(splashPicture3, p, 270, static_cast<int32_t>(135 + splashPicture3.height * 0.11), &SoftKeyTable);
     placeCentred(splashPicture4, p, 444, 185, nullptr);
 
-    const int32_t fadeWidth = static_cast<int32_t>(w * 0.3);
+    // Three tenths of the width, truncated: the double nearest 0.3 lies just
+    // below it, so the exact product is just below 162, though computing it
+    // in double rounds it up to 162.
+    static_assert(w == 540);
+    constexpr int32_t fadeWidth = 161;
     Limage fade;
     if (fade.create(fadeWidth, h)) {
         gradientFill(fade.canvas(), 0, 0, fadeWidth - 1, h - 1, white, black, 1);
@@ -178,15 +182,16 @@ void compose(bool persistent, const AnsiString& title)
         c.lineTo(270 + i, 247 + i);
     }
 
+    const AnsiString address = shownSiteAddress();
     setFont(c, -17, true, addressColour);
-    const int32_t addressHeight = c.textHeight(siteAddress);
+    const int32_t addressHeight = c.textHeight(address);
     if (persistent) {
         setFont(c, -10, false, scaleColour(addressColour, 0.75f));
         const AnsiString caption = "New versions and more music apps:";
         centredText(c, 226 - c.textHeight(caption) / 2 - 16, caption);
         setFont(c, -17, true, addressColour);
     }
-    centredText(c, 226 - addressHeight / 2, siteAddress);
+    centredText(c, 226 - addressHeight / 2, address);
 
     linkRect = {static_cast<int32_t>(w / 2.0 - 100), 206, static_cast<int32_t>(w / 2.0 + 100), h - 5};
     makeGlowPicture();

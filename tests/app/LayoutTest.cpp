@@ -1,12 +1,11 @@
-// The main window's picture, asserted as pixels: the colour table of both
-// schemes at every area, the instrument display's texts, the key labels and
-// F-key markers, and a scheme toggled twice coming back pixel for pixel.
+// The main window's picture, asserted as pixels: one table of places and
+// colours for both schemes (bands, strips, frames, the close cross, every
+// text's first stroke, the controls, keys held while the window is painted
+// again), the instrument display's texts, the key labels and F-key markers,
+// and a scheme toggled twice coming back pixel for pixel.
 // Pictures of the window go to KELVARA_OUT_DIR for a person to look at.
 #include "AppFixture.h"
 
-#include "gfx/CanvasOps.h"
-#include "gfx/ControlContext.h"
-#include "gfx/DisplayPanel.h"
 #include "gfx/PngFile.h"
 #include "gfx/ScControls.h"
 
@@ -45,8 +44,62 @@ const Sample samples[] = {
     {"keyboard frame top", 500, 140, rgb(138, 138, 138), rgb(43, 43, 43)},
     {"keyboard frame left", 37, 200, rgb(138, 138, 138), rgb(43, 43, 43)},
     {"keyboard frame right", 942, 200, rgb(247, 247, 247), rgb(77, 77, 77)},
-    {"close cross", 955, 25, rgb(80, 80, 80), rgb(198, 182, 142)},
+    // The close cross: two diagonals of nine pixels crossing at (959, 29).
+    {"close cross, first diagonal start", 955, 25, rgb(80, 80, 80), rgb(198, 182, 142)},
+    {"close cross, first diagonal end", 963, 33, rgb(80, 80, 80), rgb(198, 182, 142)},
+    {"close cross, second diagonal start", 955, 33, rgb(80, 80, 80), rgb(198, 182, 142)},
+    {"close cross, second diagonal end", 963, 25, rgb(80, 80, 80), rgb(198, 182, 142)},
     {"close cross centre", 959, 29, rgb(80, 80, 80), rgb(198, 182, 142)},
+    {"past the first diagonal", 964, 34, rgb(247, 247, 247), rgb(77, 77, 77)},
+    {"past the second diagonal", 964, 24, rgb(247, 247, 247), rgb(77, 77, 77)},
+    {"before the first diagonal", 954, 24, rgb(247, 247, 247), rgb(77, 77, 77)},
+    {"before the second diagonal", 954, 34, rgb(247, 247, 247), rgb(77, 77, 77)},
+    // Texts of the top band: the first stem of each, and the band beside it.
+    {"\"Piano\": P stem top", 17, 26, rgb(80, 80, 80), rgb(198, 182, 142)},
+    {"\"Piano\": P stem bottom", 17, 33, rgb(80, 80, 80), rgb(198, 182, 142)},
+    {"\"Piano\": left of the P", 16, 30, rgb(247, 247, 247), rgb(77, 77, 77)},
+    {"\"Piano\": under the P", 17, 34, rgb(247, 247, 247), rgb(77, 77, 77)},
+    {"\"Output\": O left side", 57, 28, rgb(80, 80, 80), rgb(198, 182, 142)},
+    {"\"Output\": left of the O", 56, 29, rgb(247, 247, 247), rgb(77, 77, 77)},
+    {"separator top", 49, 24, rgb(60, 60, 60), rgb(148, 136, 106)},
+    {"separator bottom", 49, 35, rgb(60, 60, 60), rgb(148, 136, 106)},
+    {"above the separator", 49, 23, rgb(247, 247, 247), rgb(77, 77, 77)},
+    {"below the separator", 49, 36, rgb(247, 247, 247), rgb(77, 77, 77)},
+    {"web address: h stem top", 125, 25, rgb(96, 96, 190), rgb(176, 176, 224)},
+    {"web address: h stem bottom", 125, 33, rgb(96, 96, 190), rgb(176, 176, 224)},
+    {"left of the web address", 124, 29, rgb(247, 247, 247), rgb(77, 77, 77)},
+    {"title: K stem top", 641, 21, rgb(156, 156, 198), rgb(198, 182, 142)},
+    {"title: K stem bottom", 641, 33, rgb(156, 156, 198), rgb(198, 182, 142)},
+    {"title: K stem, bold", 642, 27, rgb(156, 156, 198), rgb(198, 182, 142)},
+    {"left of the title", 640, 27, rgb(247, 247, 247), rgb(77, 77, 77)},
+    {"above the K", 641, 20, rgb(247, 247, 247), rgb(77, 77, 77)},
+    {"under the K", 641, 34, rgb(247, 247, 247), rgb(77, 77, 77)},
+    // Control labels.
+    {"\"Sustain\": S top", 387, 87, rgb(55, 55, 55), rgb(138, 127, 99)},
+    {"\"Sustain\": S bottom", 386, 94, rgb(55, 55, 55), rgb(138, 127, 99)},
+    {"left of the S", 385, 88, rgb(198, 198, 198), rgb(62, 62, 62)},
+    {"under the S", 386, 95, rgb(198, 198, 198), rgb(62, 62, 62)},
+    {"\"Volume\": V top", 579, 87, rgb(55, 55, 55), rgb(138, 127, 99)},
+    {"left of the V", 578, 87, rgb(198, 198, 198), rgb(62, 62, 62)},
+    {"above the V", 579, 86, rgb(198, 198, 198), rgb(62, 62, 62)},
+    {"\"Transpose\": T bar", 733, 87, rgb(55, 55, 55), rgb(138, 127, 99)},
+    {"\"Transpose\": T stem bottom", 735, 94, rgb(55, 55, 55), rgb(138, 127, 99)},
+    {"left of the T", 732, 87, rgb(198, 198, 198), rgb(62, 62, 62)},
+    {"under the T", 735, 95, rgb(198, 198, 198), rgb(62, 62, 62)},
+    // Sustain lamp (off) over columns 388 to 417, rows 103 and 104.
+    {"Sustain lamp, first column", 388, 103, rgb(128, 128, 128), rgb(51, 51, 51)},
+    {"Sustain lamp, last column", 417, 104, rgb(128, 128, 128), rgb(51, 51, 51)},
+    // Transpose buttons: borders in face x 0.58, the shared columns, captions.
+    {"\"-12\" left border", 684, 101, rgb(125, 125, 125), rgb(51, 51, 51)},
+    {"left of \"-12\"", 683, 110, rgb(198, 198, 198), rgb(62, 62, 62)},
+    {"\"-12\" and \"-\" shared border", 721, 110, rgb(125, 125, 125), rgb(51, 51, 51)},
+    {"\"0\" and \"+\" shared border", 776, 110, rgb(125, 125, 125), rgb(51, 51, 51)},
+    {"\"+12\" right border", 831, 110, rgb(125, 125, 125), rgb(51, 51, 51)},
+    {"right of \"+12\"", 832, 110, rgb(198, 198, 198), rgb(62, 62, 62)},
+    {"transpose bottom border", 700, 119, rgb(125, 125, 125), rgb(51, 51, 51)},
+    {"under the transpose buttons", 700, 120, rgb(198, 198, 198), rgb(62, 62, 62)},
+    {"\"-12\" caption: minus start", 694, 110, rgb(0, 0, 0), rgb(0, 0, 0)},
+    {"\"-12\" caption: minus end", 697, 110, rgb(0, 0, 0), rgb(0, 0, 0)},
     {"minimise bar start", 937, 33, rgb(80, 80, 80), rgb(198, 182, 142)},
     {"minimise bar end", 945, 33, rgb(80, 80, 80), rgb(198, 182, 142)},
     {"past the minimise bar", 946, 33, rgb(247, 247, 247), rgb(77, 77, 77)},
@@ -54,9 +107,20 @@ const Sample samples[] = {
     {"display frame", 37, 70, rgb(158, 158, 158), rgb(49, 49, 49)},
     {"display plate top", 45, 72, rgb(178, 178, 255), rgb(178, 178, 255)},
     {"display plate bottom", 45, 117, rgb(149, 149, 216), rgb(149, 149, 216)},
+    {"display label: P stem top", 44, 80, rgb(52, 52, 75), rgb(52, 52, 75)},
+    {"display label: P stem bottom", 44, 87, rgb(52, 52, 75), rgb(52, 52, 75)},
+    {"display number: 0 left side", 46, 97, rgb(52, 52, 75), rgb(52, 52, 75)},
+    {"display number: 0 left side, low", 46, 105, rgb(52, 52, 75), rgb(52, 52, 75)},
+    {"felt, first row", 500, 141, rgb(0x59, 0x05, 0x10), rgb(0x59, 0x05, 0x10)},
+    {"felt, second row", 500, 142, rgb(0x80, 0x08, 0x18), rgb(0x80, 0x08, 0x18)},
     {"label strip above the keys", 500, 130, rgb(198, 198, 198), rgb(62, 62, 62)},
     {"label strip below the keys", 500, 282, rgb(198, 198, 198), rgb(62, 62, 62)},
     {"white key", 48, 241, rgb(244, 244, 244), rgb(244, 244, 244)},
+    // Held when the window is painted again: R (key 36) and the mouse on
+    // key 24 show pressed.
+    {"key 36, held by R", 484, 241, rgb(236, 236, 236), rgb(236, 236, 236)},
+    {"key 24, held by the mouse", 337, 241, rgb(236, 236, 236), rgb(236, 236, 236)},
+    {"key 38, up", 505, 241, rgb(244, 244, 244), rgb(244, 244, 244)},
 };
 
 bool anyPixelOf(const plat::Form& form, const TRect& r, TColor colour)
@@ -124,6 +188,10 @@ TEST_P(SchemeTest, EveryAreaHasItsTableColour)
     EXPECT_EQ(synth.keyboardY, 141);
     EXPECT_EQ(synth.panelColour, panel());
 
+    // Keys held now, then the whole window painted again from the picture.
+    synth.keyDown('R');
+    synth.mouseDown(337, 241, 1);
+    Fmain->FormPaint();
     for (const Sample& s : samples)
         EXPECT_EQ(windowPixel(*Fmain, s.x, s.y), expected(s)) << s.area;
 
@@ -168,20 +236,40 @@ INSTANTIATE_TEST_SUITE_P(Schemes, SchemeTest, ::testing::Values(true, false),
 
 namespace {
 
+struct Ink {
+    int32_t x, y;
+};
+
 struct DisplayCase {
     int32_t program;
     int32_t transpose;
-    const char* label;
     const char* main;
-    const char* transposeText; // empty: none
+    std::vector<Ink> ink; // pixels in the text colour, RGB (52, 52, 75)
+    bool transposeText;   // "Transpose ..." at (250, 77)
 };
 
 void PrintTo(const DisplayCase& c, std::ostream* os)
 {
-    *os << c.main << " " << c.transposeText;
+    *os << c.main << " " << c.transpose;
 }
 
 class DisplayTest : public AppTest, public ::testing::WithParamInterface<DisplayCase> {};
+
+// First strokes of the family label at (44, 77), of the number at (44, 89)
+// and of the transposition at (250, 77).
+const std::vector<Ink> pianoLabel = {{44, 80}, {44, 87}, {45, 80}, {47, 84}};
+const std::vector<Ink> sLabel = {{45, 80}, {44, 81}, {46, 83}, {48, 85}, {45, 87}};
+const std::vector<Ink> zero = {{46, 97}, {46, 105}};
+const std::vector<Ink> one = {{50, 95}, {50, 108}, {47, 108}};
+const std::vector<Ink> transposeT = {{250, 80}, {254, 80}, {252, 81}, {252, 87}};
+
+std::vector<Ink> join(std::initializer_list<std::vector<Ink>> parts)
+{
+    std::vector<Ink> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
 
 } // namespace
 
@@ -192,33 +280,29 @@ TEST_P(DisplayTest, ShowsNumberNameFamilyAndTransposition)
     synth.selectorChose(&synth.instruments.at(0).program, c.program);
     synth.transposeBy(c.transpose);
 
-    // The same panel painted apart from the engine with the expected texts.
-    Limage ref;
-    ASSERT_TRUE(ref.create(980, 290));
-    ref.fill(synth.panelColour);
-    Canvas scratch(&ref.surface());
-    const ControlContext saved = controlContext;
-    controlContext.targetImage = &ref;
-    controlContext.windowCanvas = &scratch;
-    DisplayPanel panel;
-    paintDisplayPanel(panel, 37, 70, 302, 49, c.label, c.main, 0);
-    controlContext = saved;
-    if (*c.transposeText) {
-        Canvas& rc = ref.canvas();
-        rc.setFontHeight(-11);
-        rc.setFontBold(false);
-        rc.setFontColour(rgb(52, 52, 75));
-        rc.setTextTransparent(true);
-        rc.textOut(250, 77, c.transposeText);
-    }
-    expectSameRegion(*Fmain, ref, {37, 70, 339, 119});
+    const TColor ink = rgb(52, 52, 75);
+    for (const Ink& p : c.ink)
+        EXPECT_EQ(windowPixel(*Fmain, p.x, p.y), ink) << p.x << "," << p.y;
+    // Left of and above each text's first stroke: the plate.
+    EXPECT_NE(windowPixel(*Fmain, 43, 84), ink);
+    EXPECT_NE(windowPixel(*Fmain, 44, 79), ink);
+    EXPECT_NE(windowPixel(*Fmain, 45, 100), ink);
+    EXPECT_NE(windowPixel(*Fmain, 249, 80), ink);
+    EXPECT_NE(windowPixel(*Fmain, 252, 79), ink);
+    EXPECT_EQ(anyPixelOf(*Fmain, {250, 77, 338, 88}, ink), c.transposeText);
+    // The frame and the plate around the texts.
+    EXPECT_EQ(windowPixel(*Fmain, 37, 70), rgb(158, 158, 158));
+    EXPECT_EQ(windowPixel(*Fmain, 339, 119), rgb(227, 227, 227));
+    EXPECT_EQ(windowPixel(*Fmain, 336, 72), rgb(178, 178, 255));
+    EXPECT_EQ(windowPixel(*Fmain, 336, 117), rgb(149, 149, 216));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, DisplayTest,
-                         ::testing::Values(DisplayCase{0, 0, "Piano", "001 Acoustic Grand Piano", ""},
-                                           DisplayCase{127, 0, "Sound Effects", "128 Gunshot", ""},
-                                           DisplayCase{40, 5, "Strings", "041 Violin", "Transpose +5"},
-                                           DisplayCase{0, -12, "Piano", "001 Acoustic Grand Piano", "Transpose -12"}));
+INSTANTIATE_TEST_SUITE_P(
+    Programs, DisplayTest,
+    ::testing::Values(DisplayCase{0, 0, "001 Acoustic Grand Piano", join({pianoLabel, zero}), false},
+                      DisplayCase{127, 0, "128 Gunshot", join({sLabel, one}), false},
+                      DisplayCase{40, 5, "041 Violin", join({sLabel, zero, transposeT}), true},
+                      DisplayCase{0, -12, "001 Acoustic Grand Piano", join({pianoLabel, zero, transposeT}), true}));
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include "windows/WfreeAppsSplashScreen.h"
 
 #include <cstring>
+#include <functional>
+#include <stdexcept>
 
 using namespace apptest;
 
@@ -220,4 +222,50 @@ TEST_F(AppTest, NoDeviceAtAllRunsAndEndsQuietly)
     finish();
     EXPECT_TRUE(sent().empty());
     EXPECT_NE(optionsFile().find("midiDevice=-1\r\n"), std::string::npos);
+}
+
+// A failure that escapes the main loop is shown and written, not swallowed;
+// the program then ends as after a close, so the options are still saved.
+TEST_F(AppTest, AFailureInTheMainLoopIsShownAndTheOptionsAreStillSaved)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a standard exception", [] { throw std::runtime_error("the style table is damaged"); },
+         "the style table is damaged"},
+        {"anything else", [] { throw 42; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless::reset();
+        headless::setProgramFolder(folder.string());
+        std::filesystem::remove(folder / "options.cfg");
+        start();
+        headless::postKeyDown(running, 112); // F1: shown key labels are kept
+        headless::postCall(running + 50, c.fail);
+        testing::internal::CaptureStderr();
+        runShowingFailures([this] { program->run(); });
+        const std::string printed = testing::internal::GetCapturedStderr();
+
+        ASSERT_EQ(headless::errorMessages().size(), 1u);
+        EXPECT_EQ(headless::errorMessages()[0].title, "Kelvara Virtual Piano Keyboard");
+        EXPECT_EQ(headless::errorMessages()[0].text, c.message);
+        EXPECT_EQ(printed, std::string("Kelvara Virtual Piano Keyboard: ") + c.message + "\n");
+        finish();
+        EXPECT_EQ(optionsFile(), "<Kelvara Options>\r\nmidiDevice=-1\r\nshowKeyAssignment=true\r\n"
+                                 "whiteModel=true\r\n</Kelvara Options>\r\n");
+    }
+}
+
+TEST_F(AppTest, ANormalEndShowsNoMessage)
+{
+    start();
+    headless::postKeyDown(running, vkEscape);
+    testing::internal::CaptureStderr();
+    runShowingFailures([this] { program->run(); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(headless::errorMessages().empty());
 }

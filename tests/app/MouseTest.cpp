@@ -144,6 +144,32 @@ TEST_F(MouseTest, TransposeButtons)
     }
 }
 
+// Neighbouring faces share a column, which shows the later button: a click
+// there, or on either side of it, applies that one button alone and shows it
+// pressed. From +5 each click below must move by exactly one step.
+TEST_F(MouseTest, AClickOnASharedColumnAppliesOnlyTheButtonDrawnThere)
+{
+    struct Click {
+        int32_t x;
+        int32_t button; // index in "-12", "-", "0", "+", "+12"
+        int32_t transpose;
+    };
+    const Click clicks[] = {
+        {684, 0, -7}, {720, 0, -7}, {721, 1, 4}, {722, 1, 4}, {738, 1, 4},  {739, 2, 0},  {740, 2, 0},
+        {775, 2, 0},  {776, 3, 6},  {777, 3, 6}, {793, 3, 6}, {794, 4, 17}, {795, 4, 17}, {832, 4, 17},
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.x);
+        synth->transposeBy(0);
+        synth->transposeBy(5);
+        press({c.x, 110}, 1);
+        EXPECT_EQ(synth->instruments.at(0).transpose, c.transpose);
+        for (int32_t i = 0; i < 5; ++i)
+            EXPECT_EQ(program->controls.buttons.at(1 + i).pressed, i == c.button ? 1 : 0) << "button " << i;
+        release({c.x, 110}, 1);
+    }
+}
+
 TEST_F(MouseTest, CloseCrossQuitsAndMinimiseBarAsksToMinimise)
 {
     press({959, 29}, 1);

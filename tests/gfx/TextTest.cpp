@@ -128,3 +128,43 @@ TEST(Text, TheClipLimitsText)
         for (int32_t x = 10; x < 60; ++x)
             ASSERT_EQ(at(p, x, y), 0xFFFFFF);
 }
+
+// Bold at 17 pixels (the titles and the splash's address) is drawn heavier
+// than regular text, while its widths stay those of the bold face; the
+// 11-pixel bold captions keep the face's own crisp bitmaps.
+TEST(Text, BoldAtSeventeenHasHeavierStrokesAtTheBoldFacesWidths)
+{
+    const AnsiString title = "Kelvara Virtual Piano Keyboard";
+    // Darkness of the text drawn in black on white, in pixels' worth.
+    auto ink = [&](int32_t em, bool bold) {
+        Limage p;
+        p.create(320, 30);
+        p.fill(0xFFFFFF);
+        Canvas& c = p.canvas();
+        c.setFontHeight(-em);
+        c.setFontBold(bold);
+        c.setFontColour(0x000000);
+        c.setTextTransparent(true);
+        c.textOut(0, 0, title);
+        double sum = 0;
+        for (int32_t y = 0; y < p.height; ++y)
+            for (int32_t x = 0; x < p.width; ++x)
+                sum += (255 - (at(p, x, y) & 0xFF)) / 255.0;
+        return sum;
+    };
+    const double regular17 = ink(17, false), bold17 = ink(17, true);
+    const double regular11 = ink(11, false), bold11 = ink(11, true);
+    EXPECT_GT(bold17, 1.4 * regular17) << "ink " << regular17 << " " << bold17;
+    // The face's own bold bitmaps at 11 pixels are heavier already; they are
+    // not thickened a second time.
+    EXPECT_GT(bold11, 1.2 * regular11) << regular11 << " " << bold11;
+    EXPECT_LT(bold11, 1.8 * regular11) << regular11 << " " << bold11;
+
+    Limage p;
+    p.create(4, 4);
+    Canvas& c = p.canvas();
+    c.setFontHeight(-17);
+    c.setFontBold(true);
+    EXPECT_EQ(c.textWidth(title), 271);
+    EXPECT_EQ(c.textWidth("K"), 12);
+}

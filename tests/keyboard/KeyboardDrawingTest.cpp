@@ -329,25 +329,61 @@ TEST_F(KeyboardDrawing, BlackKeyShadowFallsOnTheWhiteKeyToItsRight)
     EXPECT_EQ(keyboardPixel(174, 35), 0x878787); // #929292 times #ECECEC
 }
 
+// The whole keyboard idle and with a chord held, drawn at (8, 8) into a
+// larger picture, probed at every pressed key, its neighbours, the felt and
+// the background around; both pictures are written for a person to look at.
 TEST_F(KeyboardDrawing, PicturesOfTheWholeKeyboard)
 {
-    const char* outDir = std::getenv("KELVARA_OUT_DIR");
-    if (outDir == nullptr)
-        GTEST_SKIP() << "KELVARA_OUT_DIR is not set";
+    const char* env = std::getenv("KELVARA_OUT_DIR");
+    const std::filesystem::path outDir = env != nullptr && *env != '\0'
+                                             ? std::filesystem::path(env)
+                                             : std::filesystem::temp_directory_path() / "kelvara-pictures";
     std::filesystem::create_directories(outDir);
 
+    struct Probe {
+        const char* what;
+        int32_t x, y; // in the keyboard's own coordinates
+        TColor idle, chord;
+    };
+    // C, E and G (keys 36, 40, 43), C sharp (25), E and F side by side
+    // (52, 53). White keys are 21 pixels apart from x 1; an octave is 147.
+    const Probe probes[] = {
+        {"felt, first row", 500, 0, 0x100559, 0x100559},
+        {"felt, second row", 500, 1, 0x180880, 0x180880},
+        {"C (36)", 448, 120, 0xF4F4F4, 0xECECEC},
+        {"C (36), dark left edge", 442, 120, 0xFFFFFF, 0x7B7B7B},
+        {"D (38), up between two held keys", 469, 120, 0xF4F4F4, 0xF4F4F4},
+        {"E (40)", 490, 120, 0xF4F4F4, 0xECECEC},
+        {"G (43)", 532, 120, 0xF4F4F4, 0xECECEC},
+        {"A (45), up", 553, 120, 0xF4F4F4, 0xF4F4F4},
+        {"E (52)", 637, 120, 0xF4F4F4, 0xECECEC},
+        {"E (52), dark left edge", 631, 120, 0xFFFFFF, 0x7B7B7B},
+        {"F (53) beside a held E: no dark edge", 652, 120, 0xFFFFFF, 0xF7F7F7},
+        {"F (53)", 658, 120, 0xF4F4F4, 0xECECEC},
+        {"C sharp (25): gap above the sunken key", 314, 3, 0x404040, 0x000000},
+        {"C sharp (25): its top, pressed", 314, 4, 0x404040, 0x333333},
+        {"last white key's last row", 903 - 10, 132, 0xF4F4F4, 0xF4F4F4},
+        {"held key's last row, two rows lower", 448, 134, background, 0xECECEC},
+        {"below an idle key", 469, 133, background, background},
+    };
     Limage view;
     ASSERT_TRUE(view.create(kb.imageWidth() + 16, kb.imageHeight() + 16));
     view.fill(background);
     Canvas canvas(&view.surface());
     kb.draw(&canvas, true, 8, 8);
-    EXPECT_TRUE(savePng(view, (std::filesystem::path(outDir) / "keyboard-idle.png").string()));
+    EXPECT_TRUE(savePng(view, (outDir / "keyboard-idle.png").string()));
+    for (const Probe& p : probes)
+        EXPECT_EQ(px(view, 8 + p.x, 8 + p.y), p.idle) << "idle: " << p.what;
 
-    // C, E and G, a C sharp, and two white keys side by side.
     for (int32_t key : {36, 40, 43, 25, 52, 53})
         kb.setKeyDown(key);
     kb.draw(&canvas, false, 8, 8);
-    EXPECT_TRUE(savePng(view, (std::filesystem::path(outDir) / "keyboard-chord.png").string()));
+    EXPECT_TRUE(savePng(view, (outDir / "keyboard-chord.png").string()));
+    for (const Probe& p : probes)
+        EXPECT_EQ(px(view, 8 + p.x, 8 + p.y), p.chord) << "chord: " << p.what;
+    // The frame of background around the keyboard.
+    for (const TPoint& p : {TPoint{0, 0}, TPoint{7, 80}, TPoint{8 + 904, 80}, TPoint{400, 7}, TPoint{400, 8 + 135}})
+        EXPECT_EQ(px(view, p.X, p.Y), background) << p.X << "," << p.Y;
 }
 
 } // namespace

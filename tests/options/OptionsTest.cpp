@@ -168,6 +168,38 @@ TEST_F(OptionsTest, ReadOnlyProgramFolderUsesTheConfigFolder)
     EXPECT_FALSE(again.whiteModel);
 }
 
+// An administrator's options.cfg beside a program the user cannot write:
+// read while the user has no copy of their own, written to the user's
+// folder, and from then on the user's copy wins.
+TEST_F(OptionsTest, ReadOnlyProgramFolderStartsFromTheCopyBesideIt)
+{
+    headless::setReadOnlyFolder(program.path());
+    const std::string userFile = plat::joinPath(config.file("kelvara"), "options.cfg");
+    TempFolder::write(programFile(), fiveLines("3", "true", "false"));
+    {
+        Options options;
+        EXPECT_EQ(options.path, userFile);
+        EXPECT_EQ(options.midiDevice, 3);
+        EXPECT_TRUE(options.showKeyAssignment);
+        EXPECT_FALSE(options.whiteModel);
+        options.midiDevice = 1;
+    }
+    EXPECT_EQ(TempFolder::read(userFile), fiveLines("1", "true", "false"));
+    EXPECT_EQ(TempFolder::read(programFile()), fiveLines("3", "true", "false"));
+    {
+        Options again;
+        EXPECT_EQ(again.midiDevice, 1);
+        again.whiteModel = true;
+    }
+    EXPECT_EQ(TempFolder::read(userFile), fiveLines("1", "true", "true"));
+    // A damaged copy beside the program is not taken: defaults, as always.
+    std::filesystem::remove(userFile);
+    TempFolder::write(programFile(), "<Other Options>\r\nmidiDevice=4\r\n");
+    Options fresh;
+    EXPECT_EQ(fresh.midiDevice, -2);
+    EXPECT_TRUE(fresh.whiteModel);
+}
+
 TEST_F(OptionsTest, NoConfigFolderFallsBackToTheProgramFolder)
 {
     const std::string missing = program.file("not-a-folder");

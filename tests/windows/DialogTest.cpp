@@ -51,7 +51,6 @@ TEST_F(DialogTest, HotKeyTableIsCentredWithOkAndTheLookOfEitherScheme)
             bevelDark = formPixel(f, 6, 100);
             band = formPixel(f, 200, 238 - 30);
             textPixels = countColour(f, {25, 50, 120, 70}, c.text); // "Sustain pedal"
-            saveWindowPicture(f, c.picture);
         });
         headless::postKeyDown(now + 20, 13);
         showHotKeys();

@@ -75,7 +75,6 @@ TEST_F(SelectorTest, MainMenuOpensAtItsPointWithTwentyPixelRowsAndCheckMarks)
         unchecked = formPixel(*Fselector, 7, 72);  // the same place in item 3
         separator = formPixel(*Fselector, 50, 40); // the line above item 2
         frame = formPixel(*Fselector, 50, 0);
-        saveWindowPicture(*Fselector, "main-menu.png");
     });
     headless::postKeyDown(20, 'A');
     const int32_t r = Fselector->showMenu(mainMenu(), -1, 506, 439);
@@ -212,7 +211,6 @@ TEST_F(SelectorTest, DeviceNamesWithMarkersDrawCheckAndRightPart)
     headless::postCall(5, [&] {
         check = formPixel(*Fselector, 7, 20 + 12);
         shortcutWidth = Fselector->shortcutWidth;
-        saveWindowPicture(*Fselector, "output-menu.png");
     });
     headless::postKeyDown(6, 'A');
     Fselector->showMenu(list({"Midi Mapper", "##GS Wavetable", "Synth|Port 2"}), -1, 10, 10);
@@ -271,7 +269,6 @@ TEST_F(SelectorTest, GridIsEightColumnsOfSixteenCentredAndHandsTheChoiceOn)
     // "Violin" is program 40: column 2, row 8.
     const int32_t x = 2 * cw + 30, y = 8 * 16 + 8;
     headless::postMouseMove(headless::now() + 1, Fselector, x, y);
-    headless::postCall(headless::now() + 2, [&] { saveWindowPicture(*Fselector, "instrument-grid.png"); });
     headless::postMouseDown(headless::now() + 3, Fselector, plat::MouseButton::Left, x, y);
     for (int i = 0; i < 5; ++i) {
         plat::processMessages();

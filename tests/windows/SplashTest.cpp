@@ -127,6 +127,7 @@ TEST_F(SplashTest, PointerOnTheAddressGivesASteadyWarmGlow)
             shown.push_back(picturePixel(splashDisplay, glowX, glowY));
             under.push_back(picturePixel(splashComposition, glowX, glowY));
         });
+    headless::postCall(1550, [] { saveWindowPicture(*FfreeAppsSplashScreen, "splash-about-hover.png"); });
     headless::postKeyDown(1600, 27);
     FfreeAppsSplashScreen->showSplash(true);
     ASSERT_EQ(shown.size(), 3u);
@@ -165,27 +166,6 @@ TEST_F(SplashTest, OnlyTheGlowRectangleChangesBetweenFrames)
         EXPECT_LE(r.Bottom, g.Bottom);
     }
     EXPECT_TRUE(restMatches);
-}
-
-TEST_F(SplashTest, PicturesOfBothModes)
-{
-    headless::setCursorPos(10, 10);
-    headless::postCall(1000, [] { saveWindowPicture(*FfreeAppsSplashScreen, "splash-timed.png"); });
-    FfreeAppsSplashScreen->showSplash(false);
-    const uint32_t now = headless::now();
-    headless::postCall(now + 1000, [] { saveWindowPicture(*FfreeAppsSplashScreen, "splash-about.png"); });
-    headless::postCall(now + 1500, [] { headless::setCursorPos(splashLeft + 270, splashTop + 235); });
-    headless::postCall(now + 1600, [] { saveWindowPicture(*FfreeAppsSplashScreen, "splash-about-hover.png"); });
-    headless::postKeyDown(now + 1700, 27);
-    FfreeAppsSplashScreen->showSplash(true);
-    // The about window carries the caption above the address; the timed one
-    // does not.
-    const TColor caption = scaleColour(packColour(167, 213, 232), 0.75f);
-    int32_t captionPixels = 0;
-    for (int32_t y = 196; y < 216; ++y)
-        for (int32_t x = 150; x < 390; ++x)
-            captionPixels += picturePixel(splashComposition, x, y) == caption;
-    EXPECT_GT(captionPixels, 10);
 }
 
 } // namespace

@@ -27,6 +27,8 @@ namespace {
 
 constexpr const char* wineTahoma = "/usr/share/wine/fonts/tahoma.ttf";
 constexpr const char* wineTahomaBold = "/usr/share/wine/fonts/tahomabd.ttf";
+// Its PostScript name: a bold face with the strokes of the regular one.
+constexpr const char* thinBoldName = "WineTahomaBold";
 
 // Windows-1252 bytes 0x80..0x9F as Unicode (0 where the code page has none:
 // those bytes keep their own value, as Windows maps them).
@@ -48,6 +50,7 @@ struct LoadedFace {
     bool bold = false;
     FT_Face face = nullptr; // null: no file could be found or opened
     int32_t sizeSet = 0;    // the em size last given to FreeType
+    bool thinStrokes = false;
 };
 
 struct Library {
@@ -139,6 +142,10 @@ LoadedFace* findFace(const AnsiString& family, bool bold)
     }
     if (loaded->face == nullptr)
         loaded->face = openFile(fontconfigMatch(family.empty() ? "Tahoma" : family, bold));
+    if (loaded->face != nullptr) {
+        const char* name = FT_Get_Postscript_Name(loaded->face);
+        loaded->thinStrokes = name != nullptr && std::string(name) == thinBoldName;
+    }
     lib.faces.push_back(std::move(loaded));
     LoadedFace* f = lib.faces.back().get();
     return f->face != nullptr ? f : nullptr;
@@ -202,6 +209,7 @@ bool plat::renderGlyph(const AnsiString& face, int32_t emPixels, bool bold, uint
     out.width = static_cast<int32_t>(bm.width);
     out.rows = static_cast<int32_t>(bm.rows);
     out.mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+    out.thinStrokes = f->thinStrokes;
     if (bm.pixel_mode != FT_PIXEL_MODE_MONO && bm.pixel_mode != FT_PIXEL_MODE_GRAY) {
         out.width = 0; // a format we cannot draw: keep the advance only
         out.rows = 0;

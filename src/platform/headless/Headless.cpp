@@ -89,6 +89,7 @@ struct State {
     std::string programFolder = ".";
     std::string userConfigFolder;
     std::string dataFolder;
+    std::string readOnlyFolder;
     int32_t screenW = 1920, screenH = 1080;
     TPoint cursor;
     bool appActive = true;
@@ -98,6 +99,7 @@ struct State {
     int32_t periodDepth = 0;
     std::map<int32_t, uint8_t> keyLabels;
     std::vector<std::string> shell;
+    std::vector<headless::ErrorMessage> errorMessages;
     std::deque<Event> events;
     uint64_t seq = 0;
     std::function<void()> hook;
@@ -243,7 +245,7 @@ AnsiString plat::joinPath(const AnsiString& folder, const AnsiString& name)
 bool plat::isFolderWritable(const AnsiString& folder)
 {
     std::error_code ec;
-    if (!fs::is_directory(folder, ec))
+    if (!fs::is_directory(folder, ec) || (!st().readOnlyFolder.empty() && folder == st().readOnlyFolder))
         return false;
     AnsiString probe = joinPath(folder, ".kelvara-write-probe");
     FILE* f = std::fopen(probe.c_str(), "wb");
@@ -439,6 +441,11 @@ void plat::appSetTitle(const AnsiString& title)
 const AnsiString& plat::appTitle()
 {
     return st().title;
+}
+
+void plat::showErrorMessage(const AnsiString& title, const AnsiString& text)
+{
+    st().errorMessages.push_back({title, text});
 }
 
 namespace {
@@ -685,6 +692,10 @@ void setInstalledDataFolder(const std::string& folder)
 {
     st().dataFolder = folder;
 }
+void setReadOnlyFolder(const std::string& folder)
+{
+    st().readOnlyFolder = folder;
+}
 
 void setScreenSize(int32_t width, int32_t height)
 {
@@ -737,6 +748,11 @@ void setKeyLabel(int32_t virtualKey, uint8_t ch)
 const std::vector<std::string>& shellLog()
 {
     return st().shell;
+}
+
+const std::vector<ErrorMessage>& errorMessages()
+{
+    return st().errorMessages;
 }
 
 namespace {

@@ -51,6 +51,9 @@ int32_t openDeviceCount();
 void setProgramFolder(const std::string& folder);
 void setUserConfigFolder(const std::string& folder);
 void setInstalledDataFolder(const std::string& folder);
+// The program sees this folder as one it cannot write (tests run with rights
+// that no file mode denies); empty for none.
+void setReadOnlyFolder(const std::string& folder);
 
 // --- screen, pointer, focus ---
 void setScreenSize(int32_t width, int32_t height);
@@ -68,6 +71,13 @@ void setKeyLabel(int32_t virtualKey, uint8_t ch);
 
 // --- shell ---
 const std::vector<std::string>& shellLog();
+
+// --- message boxes (showErrorMessage), in the order shown ---
+struct ErrorMessage {
+    std::string title;
+    std::string text;
+};
+const std::vector<ErrorMessage>& errorMessages();
 
 // --- scripted input: queued at a time on the manual clock, delivered by
 // processMessages once the clock has reached it, in posting order ---

@@ -186,6 +186,13 @@ const AnsiString& plat::appTitle()
     return titleText();
 }
 
+void plat::showErrorMessage(const AnsiString& title, const AnsiString& text)
+{
+    // SDL shows it with or without its video started, and fails quickly
+    // where there is no display.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+}
+
 // ============================================================== events
 
 namespace {

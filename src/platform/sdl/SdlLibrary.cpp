@@ -52,6 +52,11 @@ KELVARA_SDL_FORWARD(SDL_bool, SDL_SetHint, (const char* name, const char* value)
 KELVARA_SDL_FORWARD(void, SDL_LogSetOutputFunction, (SDL_LogOutputFunction callback, void* userdata),
                     (callback, userdata), void())
 
+// The message box for a failure that ends the program.
+KELVARA_SDL_FORWARD(int, SDL_ShowSimpleMessageBox,
+                    (Uint32 flags, const char* title, const char* message, SDL_Window* window),
+                    (flags, title, message, window), -1)
+
 // Events and input.
 KELVARA_SDL_FORWARD(void, SDL_PumpEvents, (void), (), void())
 KELVARA_SDL_FORWARD(int, SDL_PeepEvents,

@@ -7,7 +7,9 @@
 #include "platform/win32/Win32Api.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -23,6 +25,7 @@ struct FontKey {
 struct FontEntry {
     HFONT font = nullptr;
     bool grey = false;
+    bool thinStrokes = false;
     plat::FontMetrics metrics;
 };
 
@@ -70,6 +73,24 @@ bool smoothedAt(HDC dc, int32_t ppem)
     return true;
 }
 
+// Wine's Tahoma-metric bold, which Windows itself never has: a bold face
+// with the strokes of the regular one, known by its full name.
+bool isThinBold(HDC dc)
+{
+    const UINT size = ::GetOutlineTextMetricsA(dc, 0, nullptr);
+    if (size < sizeof(OUTLINETEXTMETRICA))
+        return false;
+    std::vector<char> buffer(size);
+    auto* otm = reinterpret_cast<OUTLINETEXTMETRICA*>(buffer.data());
+    if (::GetOutlineTextMetricsA(dc, size, otm) == 0)
+        return false;
+    const auto offset = reinterpret_cast<uintptr_t>(otm->otmpFullName);
+    if (offset == 0 || offset >= size)
+        return false;
+    const std::string fullName(buffer.data() + offset, ::strnlen(buffer.data() + offset, size - offset));
+    return fullName == "Wine Tahoma Bold";
+}
+
 const FontEntry* fontFor(const AnsiString& face, int32_t emPixels, bool bold)
 {
     static std::map<FontKey, FontEntry> cache;
@@ -99,6 +120,7 @@ const FontEntry* fontFor(const AnsiString& face, int32_t emPixels, bool bold)
     }
     e.metrics = {tm.tmAscent, tm.tmDescent};
     e.grey = smoothedAt(dc, emPixels);
+    e.thinStrokes = isThinBold(dc);
     return &e;
 }
 
@@ -130,6 +152,7 @@ bool plat::renderGlyph(const AnsiString& face, int32_t emPixels, bool bold, uint
     out = GlyphImage{};
     out.advance = gm.gmCellIncX;
     out.mono = !e->grey;
+    out.thinStrokes = e->thinStrokes;
     if (size == 0)
         return true; // a blank glyph such as the space: only its advance
 

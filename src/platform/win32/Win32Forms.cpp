@@ -611,6 +611,11 @@ const AnsiString& plat::appTitle()
     return desk().title;
 }
 
+void plat::showErrorMessage(const AnsiString& title, const AnsiString& text)
+{
+    ::MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
+
 void plat::processMessages()
 {
     Desktop& d = desk();
