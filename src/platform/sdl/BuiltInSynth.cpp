@@ -1,6 +1,16 @@
+// The built-in synthesiser: FluidSynth opened at run time, the SoundFont
+// loaded on a thread of its own, which then stays to load the samples of each
+// instrument chosen; the sound on the sound server's stream or SDL's.
+//
+// Contents
+//   library      the FluidSynth calls, found at run time
+//   lifetime     creation, the end, stage and messages
+//   loading      audio, SoundFont, and the instruments chosen later
+//   sound        rendering, with a limiter for many notes at once
 #include "BuiltInSynth.h"
 
 #include "LibraryNoise.h"
+#include "PulseStream.h"
 #include "SdlDesktop.h"
 
 // For the types of the calls only: the library is opened at run time.
@@ -8,8 +18,12 @@
 #include <fluidsynth.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+// ============================================================== library
 
 // The few FluidSynth calls the synthesiser makes, found in the library when
 // it is first needed. Taking each type from the library's own declaration
@@ -19,6 +33,7 @@ struct FluidApi {
     decltype(&::new_fluid_settings) newSettings;
     decltype(&::delete_fluid_settings) deleteSettings;
     decltype(&::fluid_settings_setnum) settingsSetNum;
+    decltype(&::fluid_settings_setint) settingsSetInt;
     decltype(&::fluid_settings_dupstr) settingsDupStr;
     decltype(&::fluid_free) free;
     decltype(&::new_fluid_synth) newSynth;
@@ -43,11 +58,25 @@ constexpr const char* fluidLibrary = "libfluidsynth.so.3";
 // library's own default, where it names one, comes first.
 constexpr const char* systemSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 constexpr const char* soundFontVariable = "KELVARA_SOUNDFONT";
+constexpr const char* framesVariable = "KELVARA_AUDIO_FRAMES";
 constexpr int wantedRate = 48000;
-// 256 frames at 48 kHz: 5.3 ms from a key to its sound, without dropouts.
-constexpr Uint16 bufferFrames = 256;
-// The library's default gain leaves a piano note near -30 dBFS.
-constexpr double synthGain = 0.5;
+// The sound server's stream: 512 frames at 48 kHz (10.7 ms) is the shortest
+// that played without a dropout through PulseAudio on a busy two-core
+// machine (bench/synth); a dropout doubles it, up to 4096 (85 ms).
+constexpr int serverStreamFrames = 512;
+constexpr int longestStreamFrames = 4096;
+// SDL's own drivers (the disk and dummy ones of the tests, ALSA where no
+// sound server runs) keep the buffer they have always had.
+constexpr int sdlBufferFrames = 256;
+// A middle C at velocity 100 and the volume the program starts with peaks
+// near -12 dBFS, as other General MIDI synthesisers play it (the library's
+// default gain, 0.2, leaves it near -28 dBFS).
+constexpr double synthGain = 1.25;
+// Many loud notes together would go past full scale: above this peak the
+// limiter turns the whole buffer down (it sees a buffer before it is played,
+// so no sample goes over), and lets it back up over about a second.
+constexpr float limiterCeiling = 0.89f; // -1 dBFS
+constexpr float limiterReleasePerFrame = 0.99998f;
 
 void fluidNothing(int, const char*, void*)
 {
@@ -76,6 +105,7 @@ bool bindAll(void* library, FluidApi& api)
            bind(library, "new_fluid_settings", api.newSettings) &&
            bind(library, "delete_fluid_settings", api.deleteSettings) &&
            bind(library, "fluid_settings_setnum", api.settingsSetNum) &&
+           bind(library, "fluid_settings_setint", api.settingsSetInt) &&
            bind(library, "fluid_settings_dupstr", api.settingsDupStr) && bind(library, "fluid_free", api.free) &&
            bind(library, "new_fluid_synth", api.newSynth) && bind(library, "delete_fluid_synth", api.deleteSynth) &&
            bind(library, "fluid_synth_sfload", api.sfload) && bind(library, "fluid_synth_noteon", api.noteOn) &&
@@ -120,13 +150,23 @@ bool plainFile(const char* path)
 
 } // namespace
 
+// ============================================================== lifetime
+
 BuiltInSynth::BuiltInSynth()
 {
     sdldesk::quietLibraries();
     if (const char* chosen = std::getenv(soundFontVariable))
         chosenSoundFont_ = chosen;
+    const char* sdlDriver = std::getenv("SDL_AUDIODRIVER");
+    sdlDriverChosen_ = sdlDriver && *sdlDriver;
+    streamFrames_ = sdlDriverChosen_ ? sdlBufferFrames : serverStreamFrames;
+    if (const char* frames = std::getenv(framesVariable)) {
+        long wanted = std::strtol(frames, nullptr, 10);
+        if (wanted >= 32 && wanted <= longestStreamFrames)
+            streamFrames_ = static_cast<int>(wanted);
+    }
     try {
-        loader_ = std::thread([this] { load(); });
+        loader_ = std::thread([this] { run(); });
     } catch (...) {
         stage_ = Stage::Silent;
     }
@@ -134,10 +174,19 @@ BuiltInSynth::BuiltInSynth()
 
 BuiltInSynth::~BuiltInSynth()
 {
-    waitUntilLoaded();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ending_ = true;
+    }
+    changed_.notify_all();
+    if (loader_.joinable())
+        loader_.join(); // a load in progress ends first
+    pulse_.reset();     // no callback runs once these return
     if (device_)
-        SDL_CloseAudioDevice(device_); // the callback has stopped once this returns
+        SDL_CloseAudioDevice(device_);
     playing_.store(nullptr);
+    if (preloader_)
+        fluid_->deleteSynth(preloader_);
     if (synth_)
         fluid_->deleteSynth(synth_);
     if (settings_)
@@ -150,8 +199,8 @@ BuiltInSynth::~BuiltInSynth()
 
 void BuiltInSynth::waitUntilLoaded()
 {
-    if (loader_.joinable())
-        loader_.join();
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return stage_ != Stage::Loading; });
 }
 
 BuiltInSynth::Stage BuiltInSynth::stage()
@@ -159,6 +208,19 @@ BuiltInSynth::Stage BuiltInSynth::stage()
     std::lock_guard<std::mutex> lock(mutex_);
     return stage_;
 }
+
+namespace {
+
+// A program change, or the bank select before one: what decides which
+// samples are needed.
+bool choosesInstrument(uint32_t message)
+{
+    int kind = message & 0xF0;
+    int controller = (message >> 8) & 0x7F;
+    return kind == 0xC0 || (kind == 0xB0 && (controller == 0 || controller == 32));
+}
+
+} // namespace
 
 void BuiltInSynth::send(uint32_t message)
 {
@@ -170,6 +232,11 @@ void BuiltInSynth::send(uint32_t message)
         }
         if (stage_ == Stage::Silent)
             return;
+        if (!queued_.empty() || choosesInstrument(message)) {
+            queued_.push_back(message);
+            changed_.notify_all();
+            return;
+        }
     }
     // The library's calls are safe against the audio thread rendering.
     apply(message);
@@ -211,7 +278,69 @@ void BuiltInSynth::apply(uint32_t message)
     }
 }
 
+// ============================================================== loading
+
+void BuiltInSynth::applyLoadingFirst(uint32_t message)
+{
+    if (preloader_ && choosesInstrument(message)) {
+        int channel = message & 0x0F;
+        int data1 = (message >> 8) & 0x7F;
+        int data2 = (message >> 16) & 0x7F;
+        // The samples come into the library's cache, shared by both
+        // synthesisers: the one that plays then only counts a reference.
+        if ((message & 0xF0) == 0xC0)
+            fluid_->programChange(preloader_, channel, data1);
+        else
+            fluid_->cc(preloader_, channel, data1, data2);
+    }
+    apply(message);
+}
+
+void BuiltInSynth::run()
+{
+    load();
+    if (stage() == Stage::Ready)
+        serveProgramChanges();
+}
+
+void BuiltInSynth::serveProgramChanges()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+        changed_.wait(lock, [this] { return ending_ || !queued_.empty(); });
+        if (ending_)
+            return;
+        uint32_t message = queued_.front();
+        lock.unlock();
+        applyLoadingFirst(message);
+        lock.lock();
+        // Taken off only now: until then, what the main thread sends waits
+        // behind it.
+        queued_.erase(queued_.begin());
+    }
+}
+
 bool BuiltInSynth::openAudio()
+{
+    if (!sdlDriverChosen_) {
+        auto stream = std::make_unique<PulseStream>();
+        bool opened = false;
+        {
+            // The sound server's library reads the environment, which SDL's
+            // start changes for a moment under this lock.
+            std::lock_guard<std::mutex> lock(sdldesk::sdlInitLock());
+            opened = stream->open(wantedRate, streamFrames_, longestStreamFrames, &BuiltInSynth::renderPulse, this);
+        }
+        if (opened) {
+            fluid_->settingsSetNum(settings_, "synth.sample-rate", stream->rate());
+            pulse_ = std::move(stream);
+            return true;
+        }
+    }
+    return openSdlAudio();
+}
+
+bool BuiltInSynth::openSdlAudio()
 {
     {
         std::lock_guard<std::mutex> lock(sdldesk::sdlInitLock());
@@ -223,8 +352,8 @@ bool BuiltInSynth::openAudio()
     want.freq = wantedRate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    want.samples = bufferFrames;
-    want.callback = &BuiltInSynth::render;
+    want.samples = static_cast<Uint16>(streamFrames_);
+    want.callback = &BuiltInSynth::renderSdl;
     want.userdata = this;
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
@@ -234,10 +363,10 @@ bool BuiltInSynth::openAudio()
     return true;
 }
 
-bool BuiltInSynth::loadSoundFont()
+bool BuiltInSynth::loadSoundFont(_fluid_synth_t* synth)
 {
-    auto tryFile = [this](const char* path) {
-        return plainFile(path) && fluid_->sfload(synth_, path, 1) != FLUID_FAILED;
+    auto tryFile = [this, synth](const char* path) {
+        return plainFile(path) && fluid_->sfload(synth, path, 1) != FLUID_FAILED;
     };
     // A file the user named is the one wanted: another in its place would
     // hide the mistake.
@@ -261,37 +390,85 @@ void BuiltInSynth::load()
         settings_ = fluid_->newSettings();
     if (settings_ && openAudio()) {
         fluid_->settingsSetNum(settings_, "synth.gain", synthGain);
+        // Only the instruments selected on a channel have their samples in
+        // memory: the piano, not the whole 148 MB of the General MIDI font.
+        fluid_->settingsSetInt(settings_, "synth.dynamic-sample-loading", 1);
         synth_ = fluid_->newSynth(settings_);
-        ready = synth_ && loadSoundFont();
+        ready = synth_ && loadSoundFont(synth_);
+        // Without the second synthesiser a program change loads on the
+        // playing one, with the gap that brings, but it still plays.
+        if (ready) {
+            preloader_ = fluid_->newSynth(settings_);
+            if (preloader_ && !loadSoundFont(preloader_)) {
+                fluid_->deleteSynth(preloader_);
+                preloader_ = nullptr;
+            }
+        }
     }
-    if (!ready && device_) {
-        SDL_CloseAudioDevice(device_);
-        device_ = 0;
+    if (!ready) {
+        pulse_.reset();
+        if (device_) {
+            SDL_CloseAudioDevice(device_);
+            device_ = 0;
+        }
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (ready)
             for (uint32_t m : pending_)
-                apply(m);
+                applyLoadingFirst(m);
         pending_.clear();
         pending_.shrink_to_fit();
         stage_ = ready ? Stage::Ready : Stage::Silent;
     }
+    changed_.notify_all();
     if (ready) {
         playing_.store(synth_, std::memory_order_release);
-        SDL_PauseAudioDevice(device_, 0);
+        if (pulse_)
+            pulse_->countDropoutsFromNow();
+        if (device_)
+            SDL_PauseAudioDevice(device_, 0);
     }
 }
 
-void BuiltInSynth::render(void* self, Uint8* stream, int bytes)
+// ============================================================== sound
+
+void BuiltInSynth::renderInto(float* out, int frames)
 {
-    auto* me = static_cast<BuiltInSynth*>(self);
-    _fluid_synth_t* synth = me->playing_.load(std::memory_order_acquire);
-    int frames = bytes / static_cast<int>(2 * sizeof(float));
+    _fluid_synth_t* synth = playing_.load(std::memory_order_acquire);
     if (!synth) {
-        std::memset(stream, 0, static_cast<size_t>(bytes));
+        std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(float));
         return;
     }
-    auto* out = reinterpret_cast<float*>(stream);
-    me->fluid_->writeFloat(synth, frames, out, 0, 2, out, 1, 2);
+    fluid_->writeFloat(synth, frames, out, 0, 2, out, 1, 2);
+    const int samples = 2 * frames;
+    float peak = 0;
+    for (int i = 0; i < samples; ++i)
+        peak = std::max(peak, std::fabs(out[i]));
+    float gain = limiterGain_;
+    if (peak * gain > limiterCeiling) {
+        gain = limiterCeiling / peak;
+        for (int i = 0; i < samples; ++i)
+            out[i] *= gain;
+    } else if (gain < 1.0f) {
+        for (int i = 0; i < samples; i += 2) {
+            gain = std::min(1.0f, gain / limiterReleasePerFrame);
+            // Rising, the gain may not pass what this buffer allows.
+            gain = std::min(gain, peak > 0 ? limiterCeiling / peak : 1.0f);
+            out[i] *= gain;
+            out[i + 1] *= gain;
+        }
+    }
+    limiterGain_ = gain;
+}
+
+void BuiltInSynth::renderSdl(void* self, Uint8* stream, int bytes)
+{
+    static_cast<BuiltInSynth*>(self)->renderInto(reinterpret_cast<float*>(stream),
+                                                 bytes / static_cast<int>(2 * sizeof(float)));
+}
+
+void BuiltInSynth::renderPulse(void* self, float* out, int frames)
+{
+    static_cast<BuiltInSynth*>(self)->renderInto(out, frames);
 }
