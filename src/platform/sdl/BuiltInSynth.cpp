@@ -60,11 +60,12 @@ constexpr const char* systemSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 constexpr const char* soundFontVariable = "KELVARA_SOUNDFONT";
 constexpr const char* framesVariable = "KELVARA_AUDIO_FRAMES";
 constexpr int wantedRate = 48000;
-// The sound server's stream: 512 frames at 48 kHz (10.7 ms) is the shortest
-// that played without a dropout through PulseAudio on a busy two-core
-// machine (bench/synth); a dropout doubles it, up to 4096 (85 ms).
+// The sound server's stream: 512 frames at 48 kHz (10.7 ms) to start with;
+// a dropout doubles it, up to 2048 (43 ms). A machine that still drops out
+// at that length stalls for longer than any stream a player would accept
+// (bench/synth measures the curve).
 constexpr int serverStreamFrames = 512;
-constexpr int longestStreamFrames = 4096;
+constexpr int longestStreamFrames = 2048;
 // SDL's own drivers (the disk and dummy ones of the tests, ALSA where no
 // sound server runs) keep the buffer they have always had.
 constexpr int sdlBufferFrames = 256;
@@ -162,8 +163,10 @@ BuiltInSynth::BuiltInSynth()
     streamFrames_ = sdlDriverChosen_ ? sdlBufferFrames : serverStreamFrames;
     if (const char* frames = std::getenv(framesVariable)) {
         long wanted = std::strtol(frames, nullptr, 10);
-        if (wanted >= 32 && wanted <= longestStreamFrames)
+        if (wanted >= 32 && wanted <= 8192) {
             streamFrames_ = static_cast<int>(wanted);
+            fixedLength_ = true;
+        }
     }
     try {
         loader_ = std::thread([this] { run(); });
@@ -329,7 +332,8 @@ bool BuiltInSynth::openAudio()
             // The sound server's library reads the environment, which SDL's
             // start changes for a moment under this lock.
             std::lock_guard<std::mutex> lock(sdldesk::sdlInitLock());
-            opened = stream->open(wantedRate, streamFrames_, longestStreamFrames, &BuiltInSynth::renderPulse, this);
+            opened = stream->open(wantedRate, streamFrames_, fixedLength_ ? streamFrames_ : longestStreamFrames,
+                                  &BuiltInSynth::renderPulse, this);
         }
         if (opened) {
             fluid_->settingsSetNum(settings_, "synth.sample-rate", stream->rate());

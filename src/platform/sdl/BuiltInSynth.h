@@ -25,8 +25,8 @@
 // The SoundFont: the file named by the environment variable
 // KELVARA_SOUNDFONT when it is set and not empty (that file alone); else
 // FluidSynth's configured default, then the system's General MIDI SoundFont.
-// KELVARA_AUDIO_FRAMES, when set, is the stream's starting length in frames
-// (for measuring the latency a shorter or longer stream gives).
+// KELVARA_AUDIO_FRAMES, when set, is the stream's length in frames, kept
+// even on dropouts (for measuring what a shorter or longer stream gives).
 #include <SDL.h>
 
 #include <atomic>
@@ -82,6 +82,7 @@ class BuiltInSynth {
     std::string chosenSoundFont_;
     bool sdlDriverChosen_ = false;
     int streamFrames_ = 0;
+    bool fixedLength_ = false;
 
     const FluidApi* fluid_ = nullptr; // set on the loader thread before Ready
     _fluid_hashtable_t* settings_ = nullptr;

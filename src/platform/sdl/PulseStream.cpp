@@ -236,6 +236,12 @@ void PulseStream::onUnderflow(pa_stream*, void* self)
     if (!me->counting_)
         return;
     ++me->dropouts_;
+    // A stream just made longer needs a moment to fill to its new length;
+    // a dropout meanwhile says nothing about the length.
+    auto now = std::chrono::steady_clock::now();
+    if (now - me->grown_ < std::chrono::milliseconds(500))
+        return;
+    me->grown_ = now;
     me->grow();
 }
 

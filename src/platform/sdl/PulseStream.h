@@ -12,6 +12,7 @@
 // The library is opened at run time (as FluidSynth is): without it, or
 // without a server, open() fails quickly and the caller uses SDL's audio.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 struct pa_threaded_mainloop;
@@ -55,6 +56,7 @@ class PulseStream {
     int rate_ = 0;
     int longest_ = 0;
     bool realtimeAsked_ = false;
+    std::chrono::steady_clock::time_point grown_{}; // the server's thread's alone
     std::atomic<bool> counting_{false};
     std::atomic<int> frames_{0};
     std::atomic<int> dropouts_{0};
