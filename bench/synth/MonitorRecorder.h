@@ -36,7 +36,7 @@ class MonitorRecorder {
     int64_t frameCount();
     // Interleaved stereo frames [from, to).
     std::vector<float> frames(int64_t from, int64_t to);
-    bool realtime() const { return realtime_; }
+    bool realtime() const { return realtime_.load(); }
 
   private:
     void run();
@@ -44,7 +44,7 @@ class MonitorRecorder {
     pa_simple* handle_ = nullptr;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
-    bool realtime_ = false;
+    std::atomic<bool> realtime_{false};
     std::mutex mutex_;
     std::vector<float> samples_;
     std::vector<std::pair<int64_t, int64_t>> stamps_; // monotonic ns, frames recorded by then

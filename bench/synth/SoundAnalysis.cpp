@@ -69,6 +69,7 @@ Gaps silenceGaps(const std::vector<float>& stereo, int rate, int64_t from, int64
         if (length >= minFrames && i < to && peakOf(stereo, start - rate / 100, start) > 1e-4) {
             ++g.count;
             g.longestFrames = std::max(g.longestFrames, length);
+            g.runs.push_back({start, length});
         }
     }
     return g;

@@ -3,6 +3,7 @@
 // where a note starts after its key, how loud it is, and the dropouts.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct Onset {
@@ -18,6 +19,7 @@ Onset onsetAfter(const std::vector<float>& stereo, int rate, double keyFrame, in
 struct Gaps {
     int count = 0;
     int64_t longestFrames = 0;
+    std::vector<std::pair<int64_t, int64_t>> runs; // first frame, length
 };
 
 // Runs of at least minFrames frames of exact zeros in both channels with

@@ -11,10 +11,12 @@
 //   one launch     notes, chord, instrument changes; memory and the server's
 //                  view of the stream
 //   report         per program, and the latency curve
+#include "AudioAnalysis.h"
 #include "ChildProcess.h"
 #include "MonitorRecorder.h"
 #include "ProcessProbe.h"
 #include "SoundAnalysis.h"
+#include "StallProbe.h"
 #include "Stats.h"
 #include "XDesk.h"
 
@@ -337,11 +339,14 @@ struct LaunchResult {
     std::vector<double> latencyMs;
     double firstKeyMs = -1;
     Gaps notes;
-    Gaps changes; // while the instrument was changed (ours)
+    Gaps changes;                               // while the instrument was changed (ours)
+    int notesInStalls = 0, changesInStalls = 0; // gaps during a machine stall
+    int stalls = 0;
     std::vector<double> clickToSoundMs;
     MemoryUse atStart, atEnd;
     std::vector<double> notePeaks;
     double chordPeak = -1;
+    double pitchHz = 0; // the notes' median: every program should play middle C
     std::string server;
 };
 
@@ -363,9 +368,11 @@ class Bench {
         MonitorRecorder rec;
         if (!rec.start("bench.monitor", r.error))
             return r;
+        StallProbe probe;
+        probe.start();
+        sleepMs(300);
         if (!rec.realtime())
             std::fprintf(stderr, "(the recorder runs without real-time priority)\n");
-        sleepMs(300);
 
         std::unique_ptr<ChildProcess> child;
         FloorSynth floor;
@@ -479,8 +486,25 @@ class Bench {
         floor.stop();
         sleepMs(200);
         rec.stop();
-
+        probe.stop();
+        const std::vector<std::pair<int64_t, int64_t>> stalls = probe.stalls();
+        if (getenv("BENCH_DEBUG")) {
+            for (auto& [a, b] : stalls)
+                fprintf(stderr, "STALL %.1f-%.1f\n", a / 1e6, b / 1e6);
+        }
+        r.stalls = static_cast<int>(stalls.size());
+        // A gap is the machine's when it lies within a stall, give or take the
+        // longest stream measured (the server catches up after one).
+        auto inStall = [&](const std::pair<int64_t, int64_t>& run) {
+            for (auto& [from, to] : stalls) {
+                double a = rec.frameAt(from) - rate / 10.0, b = rec.frameAt(to) + rate / 10.0;
+                if (run.first + run.second >= a && run.first <= b)
+                    return true;
+            }
+            return false;
+        };
         std::vector<float> all = rec.frames(0, rec.frameCount());
+        std::vector<double> pitches;
         for (size_t i = 0; i < presses.size(); ++i) {
             double k = rec.frameAt(presses[i].down);
             int64_t end = i + 1 < presses.size() ? static_cast<int64_t>(rec.frameAt(presses[i + 1].down))
@@ -492,16 +516,37 @@ class Bench {
             r.notePeaks.push_back(on.peak);
             if (i == 0)
                 r.firstKeyMs = r.latencyMs.back();
+            std::vector<float> left(static_cast<size_t>(end > on.frame ? end - on.frame : 0));
+            for (size_t f = 0; f < left.size(); ++f)
+                left[f] = all[(static_cast<size_t>(on.frame) + f) * 2];
+            double hz = fundamentalHz(left, rate / 50, rate / 10, rate, 40, 2000);
+            if (hz > 0)
+                pitches.push_back(hz);
+        }
+        if (!pitches.empty()) {
+            std::sort(pitches.begin(), pitches.end());
+            r.pitchHz = pitches[pitches.size() / 2];
         }
         if (!presses.empty()) {
             int64_t from = static_cast<int64_t>(rec.frameAt(presses.front().down));
             r.notes = silenceGaps(all, rate, from, static_cast<int64_t>(rec.frameAt(notesEnd)), gapFrames);
+            r.notesInStalls = static_cast<int>(std::count_if(r.notes.runs.begin(), r.notes.runs.end(), inStall));
         }
         if (chordDown) {
             r.chordPeak =
                 peakOf(all, static_cast<int64_t>(rec.frameAt(chordDown)), static_cast<int64_t>(rec.frameAt(chordEnd)));
             r.changes = silenceGaps(all, rate, static_cast<int64_t>(rec.frameAt(changesFrom)),
                                     static_cast<int64_t>(rec.frameAt(changesTo)), gapFrames);
+            r.changesInStalls = static_cast<int>(std::count_if(r.changes.runs.begin(), r.changes.runs.end(), inStall));
+            if (getenv("BENCH_DEBUG")) {
+                int64_t T = changesFrom;
+                double fT = rec.frameAt(T);
+                for (auto& run : r.changes.runs)
+                    fprintf(stderr, "GAP at %.1f len %.1f ms\n", T / 1e6 + (run.first - fT) * 1000.0 / rate,
+                            run.second * 1000.0 / rate);
+                for (auto& [c, k] : clicks)
+                    fprintf(stderr, "CLICK %.1f KEY %.1f\n", c / 1e6, k / 1e6);
+            }
             for (auto& [click, keyDown] : clicks) {
                 double c = rec.frameAt(click);
                 Onset on = onsetAfter(all, rate, rec.frameAt(keyDown), static_cast<int64_t>(c) + rate / 2);
@@ -581,9 +626,9 @@ class Bench {
 
 struct Totals {
     std::vector<double> latencyMs, firstKeyMs, clickMs, notePeaks;
-    int gaps = 0, changeGaps = 0, launches = 0;
+    int gaps = 0, changeGaps = 0, launches = 0, gapsInStalls = 0, changeGapsInStalls = 0, stalls = 0;
     int64_t longest = 0, longestChange = 0;
-    double anonStartMiB = 0, anonEndMiB = 0, chordPeak = -1;
+    double anonStartMiB = 0, anonEndMiB = 0, chordPeak = -1, pitchHz = 0;
     std::vector<std::string> server;
 
     void add(const LaunchResult& r)
@@ -595,12 +640,16 @@ struct Totals {
         clickMs.insert(clickMs.end(), r.clickToSoundMs.begin(), r.clickToSoundMs.end());
         notePeaks.insert(notePeaks.end(), r.notePeaks.begin(), r.notePeaks.end());
         gaps += r.notes.count;
+        gapsInStalls += r.notesInStalls;
+        changeGapsInStalls += r.changesInStalls;
+        stalls += r.stalls;
         longest = std::max(longest, r.notes.longestFrames);
         changeGaps += r.changes.count;
         longestChange = std::max(longestChange, r.changes.longestFrames);
         anonStartMiB = std::max(anonStartMiB, r.atStart.anonKiB / 1024.0);
         anonEndMiB = std::max(anonEndMiB, r.atEnd.anonKiB / 1024.0);
         chordPeak = std::max(chordPeak, r.chordPeak);
+        pitchHz = r.pitchHz;
         server.push_back(r.server);
     }
 };
@@ -616,19 +665,20 @@ double median(std::vector<double> v)
 void printRow(const std::string& label, const Totals& t)
 {
     DelaySummary s = summarise(t.latencyMs);
-    std::string gaps = std::to_string(t.gaps) + " (" + std::to_string(t.longest * 1000 / rate) + "." +
-                       std::to_string(t.longest * 10000 / rate % 10) + " ms)";
-    std::printf("%-26s %5zu %6.1f %6.1f %6.1f %7.1f  %-14s %6.1f %6.1f %7.1f  %s\n", label.c_str(), s.count, s.medianUs,
-                s.p95Us, s.maxUs, median(t.firstKeyMs), gaps.c_str(), t.anonStartMiB, t.anonEndMiB,
-                dbfs(median(t.notePeaks)), t.server.empty() ? "" : t.server.back().c_str());
+    char gaps[48];
+    std::snprintf(gaps, sizeof gaps, "%d/%d (%.1f ms)", t.gaps - t.gapsInStalls, t.gaps, t.longest * 1000.0 / rate);
+    std::printf("%-26s %5zu %6.1f %6.1f %6.1f %7.1f  %-18s %6.1f %6.1f %7.1f %6.1f %6d  %s\n", label.c_str(), s.count,
+                s.medianUs, s.p95Us, s.maxUs, median(t.firstKeyMs), gaps, t.anonStartMiB, t.anonEndMiB,
+                dbfs(median(t.notePeaks)), t.pitchHz, t.stalls, t.server.empty() ? "" : t.server.back().c_str());
 }
 
 void printHeader()
 {
-    std::printf("%-26s %5s %6s %6s %6s %7s  %-14s %6s %6s %7s  %s\n", "program", "notes", "median", "p95", "max",
-                "1st key", "gaps (longest)", "anon0", "anon1", "peak", "server: buffer + sink ms");
-    std::printf("%-26s %5s %6s %6s %6s %7s  %-14s %6s %6s %7s\n", "", "", "ms", "ms", "ms", "ms", "", "MiB", "MiB",
-                "dBFS");
+    std::printf("%-26s %5s %6s %6s %6s %7s  %-18s %6s %6s %7s %6s %6s  %s\n", "program", "notes", "median", "p95",
+                "max", "1st key", "gaps (longest)", "anon0", "anon1", "peak", "pitch", "stalls",
+                "server: buffer + sink ms");
+    std::printf("%-26s %5s %6s %6s %6s %7s  %-18s %6s %6s %7s %6s\n", "", "", "ms", "ms", "ms", "ms", "own/all", "MiB",
+                "MiB", "dBFS", "Hz");
 }
 
 } // namespace
@@ -671,14 +721,20 @@ int main(int argc, char** argv)
         for (const Launch& l : order)
             runAndReport(l, totals[l.label]);
 
-    std::printf("\n");
+    std::printf(
+        "\nonset latency from key-down; 1st key: the first press, as soon as the window shows (median over\n"
+        "launches); gaps: runs of >= 0.67 ms of exact zeros inside sound, own/all: those outside a\n"
+        "machine stall (a real-time thread of this harness on any processor asleep > 20 ms, within 100 ms) / all;\n"
+        "anon0/anon1: RssAnon after start / at the end (largest launch); peak: median note peak;\n"
+        "pitch: the notes' median; stalls: machine stalls during the launches\n\n");
     printHeader();
     for (const Launch& l : order)
         printRow(l.label, totals[l.label]);
     const Totals& ours = totals["kelvara-piano"];
-    std::printf("\nkelvara-piano, instruments changed 4 times while a note is held, %d launches: %d gaps "
-                "(longest %.1f ms)\n",
-                ours.launches, ours.changeGaps, ours.longestChange * 1000.0 / rate);
+    std::printf("\nkelvara-piano, instruments changed 4 times while a note is held, %d launches: %d gaps, %d of them "
+                "outside machine stalls (longest %.1f ms)\n",
+                ours.launches, ours.changeGaps, ours.changeGaps - ours.changeGapsInStalls,
+                ours.longestChange * 1000.0 / rate);
     DelaySummary click = summarise(ours.clickMs);
     std::printf("kelvara-piano, click on a new instrument to its first note (key 2 ms after the click): median %.1f, "
                 "max %.1f ms (%zu)\n",
