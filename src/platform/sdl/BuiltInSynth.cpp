@@ -16,6 +16,7 @@
 // For the types of the calls only: the library is opened at run time.
 #include <dlfcn.h>
 #include <fluidsynth.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -44,6 +45,7 @@ struct FluidApi {
     decltype(&::fluid_synth_key_pressure) keyPressure;
     decltype(&::fluid_synth_cc) cc;
     decltype(&::fluid_synth_program_change) programChange;
+    decltype(&::fluid_synth_unset_program) unsetProgram;
     decltype(&::fluid_synth_channel_pressure) channelPressure;
     decltype(&::fluid_synth_pitch_bend) pitchBend;
     decltype(&::fluid_synth_write_float) writeFloat;
@@ -113,6 +115,7 @@ bool bindAll(void* library, FluidApi& api)
            bind(library, "fluid_synth_noteoff", api.noteOff) &&
            bind(library, "fluid_synth_key_pressure", api.keyPressure) && bind(library, "fluid_synth_cc", api.cc) &&
            bind(library, "fluid_synth_program_change", api.programChange) &&
+           bind(library, "fluid_synth_unset_program", api.unsetProgram) &&
            bind(library, "fluid_synth_channel_pressure", api.channelPressure) &&
            bind(library, "fluid_synth_pitch_bend", api.pitchBend) &&
            bind(library, "fluid_synth_write_float", api.writeFloat);
@@ -194,6 +197,8 @@ BuiltInSynth::~BuiltInSynth()
         fluid_->deleteSynth(synth_);
     if (settings_)
         fluid_->deleteSettings(settings_);
+    if (preloadSettings_)
+        fluid_->deleteSettings(preloadSettings_);
     if (audioUp_) {
         std::lock_guard<std::mutex> lock(sdldesk::sdlInitLock());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -223,7 +228,30 @@ bool choosesInstrument(uint32_t message)
     return kind == 0xC0 || (kind == 0xB0 && (controller == 0 || controller == 32));
 }
 
+// A note on a channel that has no instrument yet: it gets the General MIDI
+// default (program 0, or the drum kit on the drum channel) first.
+bool playsNote(uint32_t message)
+{
+    return (message & 0xF0) == 0x90 && ((message >> 16) & 0x7F) != 0;
+}
+
+constexpr uint32_t defaultProgram(int channel)
+{
+    return 0xC0u | static_cast<uint32_t>(channel);
+}
+
 } // namespace
+
+bool BuiltInSynth::needsDefaultProgram(uint32_t message)
+{
+    const int channel = message & 0x0F;
+    if ((message & 0xF0) == 0xC0)
+        programmed_.set(channel);
+    if (programmed_.test(channel) || !playsNote(message))
+        return false;
+    programmed_.set(channel);
+    return true;
+}
 
 void BuiltInSynth::send(uint32_t message)
 {
@@ -235,6 +263,8 @@ void BuiltInSynth::send(uint32_t message)
         }
         if (stage_ == Stage::Silent)
             return;
+        if (needsDefaultProgram(message))
+            queued_.push_back(defaultProgram(message & 0x0F));
         if (!queued_.empty() || choosesInstrument(message)) {
             queued_.push_back(message);
             changed_.notify_all();
@@ -316,6 +346,10 @@ void BuiltInSynth::serveProgramChanges()
         uint32_t message = queued_.front();
         lock.unlock();
         applyLoadingFirst(message);
+        // The samples of the instrument left are free now: give their pages
+        // back, here rather than on the audio thread.
+        if ((message & 0xF0) == 0xC0)
+            malloc_trim(0);
         lock.lock();
         // Taken off only now: until then, what the main thread sends waits
         // behind it.
@@ -402,11 +436,30 @@ void BuiltInSynth::load()
         // Without the second synthesiser a program change loads on the
         // playing one, with the gap that brings, but it still plays.
         if (ready) {
-            preloader_ = fluid_->newSynth(settings_);
+            // It never sounds: one voice, no effects.
+            preloadSettings_ = fluid_->newSettings();
+            if (preloadSettings_) {
+                fluid_->settingsSetInt(preloadSettings_, "synth.dynamic-sample-loading", 1);
+                fluid_->settingsSetInt(preloadSettings_, "synth.polyphony", 1);
+                fluid_->settingsSetInt(preloadSettings_, "synth.reverb.active", 0);
+                fluid_->settingsSetInt(preloadSettings_, "synth.chorus.active", 0);
+                preloader_ = fluid_->newSynth(preloadSettings_);
+            }
             if (preloader_ && !loadSoundFont(preloader_)) {
                 fluid_->deleteSynth(preloader_);
                 preloader_ = nullptr;
             }
+        }
+        // Loading selected the piano on every channel and the drum kit on
+        // the drum channel; only channel 0 keeps its instrument, the others
+        // get theirs when they first play (needsDefaultProgram).
+        if (ready) {
+            for (int channel = 1; channel < 16; ++channel) {
+                fluid_->unsetProgram(synth_, channel);
+                if (preloader_)
+                    fluid_->unsetProgram(preloader_, channel);
+            }
+            malloc_trim(0);
         }
     }
     if (!ready) {
@@ -418,9 +471,14 @@ void BuiltInSynth::load()
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        programmed_.reset();
+        programmed_.set(0);
         if (ready)
-            for (uint32_t m : pending_)
+            for (uint32_t m : pending_) {
+                if (needsDefaultProgram(m))
+                    applyLoadingFirst(defaultProgram(m & 0x0F));
                 applyLoadingFirst(m);
+            }
         pending_.clear();
         pending_.shrink_to_fit();
         stage_ = ready ? Stage::Ready : Stage::Silent;

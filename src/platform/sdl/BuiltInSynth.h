@@ -21,6 +21,8 @@
 // where the load would hold the lock its rendering needs for up to a
 // twentieth of a second, a gap in the sound. Messages sent after a program
 // change wait behind it, so a note plays on the instrument chosen before it.
+// A channel other than 0 has no instrument (and no samples) until it first
+// plays a note or is given a program.
 //
 // The SoundFont: the file named by the environment variable
 // KELVARA_SOUNDFONT when it is set and not empty (that file alone); else
@@ -30,6 +32,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <bitset>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -67,6 +70,7 @@ class BuiltInSynth {
     bool loadSoundFont(_fluid_synth_t* synth);
     void apply(uint32_t message);
     void applyLoadingFirst(uint32_t message);
+    bool needsDefaultProgram(uint32_t message); // under mutex_
     void renderInto(float* out, int frames);
     static void renderSdl(void* self, Uint8* stream, int bytes);
     static void renderPulse(void* self, float* out, int frames);
@@ -76,6 +80,7 @@ class BuiltInSynth {
     Stage stage_ = Stage::Loading;
     std::vector<uint32_t> pending_; // sent while loading
     std::vector<uint32_t> queued_;  // a program change and what came after it
+    std::bitset<16> programmed_;    // channels with an instrument selected
     bool ending_ = false;
     std::thread loader_;
     // Read from the environment at creation, before SDL's start may change it.
@@ -86,6 +91,7 @@ class BuiltInSynth {
 
     const FluidApi* fluid_ = nullptr; // set on the loader thread before Ready
     _fluid_hashtable_t* settings_ = nullptr;
+    _fluid_hashtable_t* preloadSettings_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
     _fluid_synth_t* preloader_ = nullptr;           // loads an instrument's samples, never plays
     std::atomic<_fluid_synth_t*> playing_{nullptr}; // what the audio callback renders
