@@ -166,8 +166,13 @@ stop_started
 
 # ---------------------------------------------------------------- PipeWire
 
-if [[ $pipewire == 1 ]] && install pipewire pipewire-pulse wireplumber; then
+if [[ $pipewire == 1 ]] && install pipewire pipewire-pulse wireplumber dbus-daemon; then
   rm -rf "$XDG_RUNTIME_DIR"/*
+  # The session manager talks over a session bus: one of our own.
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
+  dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" >"$work/dbus.log" 2>&1 &
+  started+=($!)
+  wait_for 50 test -S "$XDG_RUNTIME_DIR/bus"
   pipewire >"$work/pipewire.log" 2>&1 &
   started+=($!)
   sleep 1
@@ -176,9 +181,11 @@ if [[ $pipewire == 1 ]] && install pipewire pipewire-pulse wireplumber; then
   PIPEWIRE_LOG_SYSTEMD=false pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
   started+=($!)
   export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
-  if wait_for 100 pactl info; then
-    pactl load-module module-null-sink sink_name=bench rate=48000 format=float32le channels=2 >/dev/null
-    pactl set-default-sink bench
+  # The session manager links new sinks a moment after they are made.
+  if wait_for 100 pactl info &&
+    pactl load-module module-null-sink sink_name=bench rate=48000 format=float32le channels=2 >/dev/null &&
+    wait_for 100 sh -c 'pactl list short sources | grep -q "bench.monitor"' &&
+    wait_for 50 pactl set-default-sink bench; then
     printf '\n'
     measure "$(pactl info | sed -n 's/^Server Name: //p')" 1 ""
   else
