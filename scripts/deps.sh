@@ -8,7 +8,7 @@ set -euo pipefail
 run_packages=(
   cmake ninja-build g++ pkg-config ccache
   libsdl2-dev libfreetype-dev libfontconfig-dev
-  librtmidi-dev libfluidsynth-dev libjack-jackd2-dev libasound2-dev libx11-dev
+  librtmidi-dev libfluidsynth-dev libpulse-dev libjack-jackd2-dev libasound2-dev libx11-dev
   fonts-wine fluid-soundfont-gm
 )
 test_packages=(

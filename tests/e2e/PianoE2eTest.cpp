@@ -192,25 +192,39 @@ long attackFrame(const std::vector<float>& s, long from)
     return firstSoundFrame(s, std::max(0L, from), floor);
 }
 
-TEST(PianoOnMapper, MiddleCSoundsAt261HzWithinTwoBuffers)
-{
-    PianoSession piano;
-    ASSERT_TRUE(piano.ready());
-    DiskAudioTap tap(piano.dir.file("audio.fifo"));
-    ASSERT_TRUE(tap.ready());
-    piano.writeOptions(-1, false, true);
-    ASSERT_TRUE(piano.start({{"JACK_DEFAULT_SERVER", uniqueJackName("absent")},
-                             {"SDL_AUDIODRIVER", "disk"},
-                             {"SDL_DISKAUDIOFILE", piano.dir.file("audio.fifo")}}));
-    ASSERT_TRUE(piano.waitForMainWindow());
-    // The SoundFont has had the splash's two seconds to load; a little
-    // more, and enough arrivals to fit the audio clock against ours.
-    sleepMs(1000);
-    ASSERT_GT(tap.byteCount(), 0u) << "no audio arrived";
+constexpr int rate = 48000;
+constexpr size_t frameBytes = 2 * sizeof(float);
+constexpr size_t bufferFrames = 256;
 
-    constexpr int rate = 48000;
-    constexpr size_t frameBytes = 2 * sizeof(float);
-    constexpr size_t bufferFrames = 256;
+// The program on "Midi Mapper" with its sound going, through SDL's disk
+// driver, into a pipe of the test's.
+struct MapperRun {
+    PianoSession piano;
+    DiskAudioTap tap{piano.dir.file("audio.fifo")};
+
+    void start()
+    {
+        ASSERT_TRUE(piano.ready());
+        ASSERT_TRUE(tap.ready());
+        piano.writeOptions(-1, false, true);
+        ASSERT_TRUE(piano.start({{"JACK_DEFAULT_SERVER", uniqueJackName("absent")},
+                                 {"SDL_AUDIODRIVER", "disk"},
+                                 {"SDL_DISKAUDIOFILE", piano.dir.file("audio.fifo")}}));
+        ASSERT_TRUE(piano.waitForMainWindow());
+        // The SoundFont has had the splash's two seconds to load; a little
+        // more, and enough arrivals to fit the audio clock against ours.
+        sleepMs(1000);
+        ASSERT_GT(tap.byteCount(), 0u) << "no audio arrived";
+    }
+    // The audio frame being written when the monotonic clock read tMs.
+    double frameAt(double tMs) { return tap.bytesWrittenAt(tMs, bufferFrames * frameBytes) / frameBytes; }
+};
+
+TEST(PianoOnMapper, MiddleCSoundsWithinTwoBuffers)
+{
+    MapperRun run;
+    ASSERT_NO_FATAL_FAILURE(run.start());
+    PianoSession& piano = run.piano;
     // Several presses: one late wake-up of a busy machine should not decide.
     constexpr int presses = 5;
     std::vector<double> pressed;
@@ -222,24 +236,24 @@ TEST(PianoOnMapper, MiddleCSoundsAt261HzWithinTwoBuffers)
         sleepMs(500);
     }
     ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0)) << piano.output();
-    tap.stop();
+    run.tap.stop();
 
     // The C library passes the driver's writes on two at a time; the audio
     // clock below relies on that pattern.
-    std::vector<size_t> sizes = tap.arrivalSizes();
+    std::vector<size_t> sizes = run.tap.arrivalSizes();
     ASSERT_GT(sizes.size(), 20u);
     size_t steady = 0;
     for (size_t s : sizes)
         steady += s == 2 * bufferFrames * frameBytes;
     EXPECT_GT(steady, sizes.size() * 9 / 10) << "writes of another size than one 256-frame buffer";
 
-    std::vector<float> left = leftChannel(tap.bytes());
+    std::vector<float> left = leftChannel(run.tap.bytes());
     // Nothing sounded before the first key: its note is the first sound.
     long first = firstSoundFrame(left, 0, 1e-4f);
     ASSERT_GE(first, 0) << "silence: the note never sounded";
     std::vector<double> latencies;
     for (double t : pressed) {
-        double keyFrame = tap.bytesWrittenAt(t, bufferFrames * frameBytes) / frameBytes;
+        double keyFrame = run.frameAt(t);
         ASSERT_GT(keyFrame, 0);
         long onset = latencies.empty() ? first : attackFrame(left, static_cast<long>(keyFrame) - 64);
         ASSERT_GE(onset, 0) << "a press made no sound";
@@ -252,10 +266,102 @@ TEST(PianoOnMapper, MiddleCSoundsAt261HzWithinTwoBuffers)
     double median = sorted[sorted.size() / 2];
     EXPECT_GE(sorted.front(), -static_cast<double>(bufferFrames) / 2) << "sound before its key";
     EXPECT_LE(median, 2.0 * bufferFrames) << "median of " << presses << " presses";
+}
 
-    double hz = fundamentalHz(left, first + rate / 20, rate / 5, rate, 100, 1000);
-    std::printf("fundamental %.1f Hz\n", hz);
-    EXPECT_NEAR(hz, 261.63, 261.63 * 0.02);
+// Keys pressed (hot keys first, undone after) and the pitch that sounds.
+struct PitchCase {
+    const char* keys;
+    std::vector<unsigned long> before;
+    unsigned long key;
+    std::vector<unsigned long> after;
+    double hz;
+};
+
+const PitchCase pitchCases[] = {
+    {"R", {}, XK_r, {}, 261.63},
+    {"Page Up, R", {XK_Prior}, XK_r, {XK_Next}, 523.25},
+    {"Page Down, R", {XK_Next}, XK_r, {XK_Prior}, 130.81},
+    {"F6, R", {XK_F6}, XK_r, {XK_F5}, 523.25},
+    {"Z", {}, XK_z, {}, 55.0},
+    {"Page Up twice, Z", {XK_Prior, XK_Prior}, XK_z, {XK_Next, XK_Next}, 220.0},
+    {"A", {}, XK_a, {}, 51.91},
+    {"R again", {}, XK_r, {}, 261.63},
+};
+
+// Client-area centre of the instrument display, and the grid's shape.
+constexpr int displayX = 188, displayY = 95;
+constexpr int gridColumns = 8, gridRows = 16;
+constexpr int churchOrgan = 19;
+
+TEST(PianoOnMapper, EachKeyPlaysItsPitchAndAnotherInstrumentSoundsOtherwise)
+{
+    MapperRun run;
+    ASSERT_NO_FATAL_FAILURE(run.start());
+    PianoSession& piano = run.piano;
+    auto press = [&](unsigned long key) {
+        double t = nowMs();
+        piano.x.key(key, true);
+        sleepMs(500);
+        piano.x.key(key, false);
+        sleepMs(400);
+        return t;
+    };
+    std::vector<double> pressed;
+    for (const PitchCase& c : pitchCases) {
+        for (unsigned long k : c.before) {
+            piano.x.tap(k);
+            sleepMs(50);
+        }
+        pressed.push_back(press(c.key));
+        for (unsigned long k : c.after) {
+            piano.x.tap(k);
+            sleepMs(50);
+        }
+    }
+    // Another instrument from the grid, then middle C on it.
+    piano.clickAt(displayX, displayY);
+    std::optional<WindowInfo> grid = piano.waitForPopup(3000);
+    ASSERT_TRUE(grid.has_value()) << "the instrument grid did not open";
+    const int cellW = (grid->width - 1) / gridColumns, cellH = (grid->height - 1) / gridRows;
+    piano.x.click(grid->x + (churchOrgan / gridRows) * cellW + cellW / 2,
+                  grid->y + (churchOrgan % gridRows) * cellH + cellH / 2);
+    ASSERT_TRUE(waitUntil([&] { return !piano.waitForPopup(0); }, 3000));
+    sleepMs(200);
+    const double organPressed = press(XK_r);
+    ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0)) << piano.output();
+    run.tap.stop();
+
+    std::vector<float> left = leftChannel(run.tap.bytes());
+    auto onsetOf = [&](double t) { return attackFrame(left, static_cast<long>(run.frameAt(t)) - 64); };
+    // Past the attack, a fifth of a second: enough periods of the lowest note.
+    auto pitchAt = [&](long onset) { return fundamentalHz(left, onset + rate / 20, rate / 5, rate, 40, 1000); };
+    std::vector<long> onsets;
+    for (size_t i = 0; i < pressed.size(); ++i) {
+        const PitchCase& c = pitchCases[i];
+        long onset = onsetOf(pressed[i]);
+        onsets.push_back(onset);
+        if (onset < 0) {
+            ADD_FAILURE() << c.keys << ": no sound";
+            continue;
+        }
+        double hz = pitchAt(onset);
+        std::printf("%-18s %7.1f Hz (expected %.1f)\n", c.keys, hz, c.hz);
+        EXPECT_NEAR(hz, c.hz, c.hz * 0.02) << c.keys;
+    }
+    long organ = onsetOf(organPressed);
+    ASSERT_GE(organ, 0) << "the new instrument made no sound";
+    EXPECT_NEAR(pitchAt(organ), 261.63, 261.63 * 0.02) << "middle C on the new instrument";
+
+    // The same key on the same instrument twice sounds alike; on the new
+    // instrument its harmonics are shared out otherwise.
+    ASSERT_GE(onsets.front(), 0);
+    ASSERT_GE(onsets.back(), 0);
+    auto profile = [&](long onset) { return harmonicProfile(left, onset + rate / 20, rate / 5, rate, 261.63, 8); };
+    double same = profileDistance(profile(onsets.front()), profile(onsets.back()));
+    double changed = profileDistance(profile(onsets.front()), profile(organ));
+    std::printf("harmonics: piano against piano %.3f, against the new instrument %.3f\n", same, changed);
+    EXPECT_GT(changed, 0.3);
+    EXPECT_GT(changed, 4 * same);
 }
 
 // ============================================================== pixels

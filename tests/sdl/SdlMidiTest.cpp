@@ -387,6 +387,63 @@ TEST(BuiltInSynth, AVolumeSentWhileTheSoundFontLoadsStillHoldsAfterwards)
     EXPECT_NEAR(hz, 440.0, 440.0 * 0.02);
 }
 
+// A channel's first note, with nothing chosen for it before: the General
+// MIDI default sounds (the piano; the drum kit on channel 10), whether the
+// note comes while the SoundFont loads or after.
+struct FirstNote {
+    const char* name;
+    int channel;
+    int note;
+    bool whileLoading;
+    double hz; // 0: a drum, no pitch to check
+};
+
+void PrintTo(const FirstNote& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ChannelFirstNote : public ::testing::TestWithParam<FirstNote> {};
+
+TEST_P(ChannelFirstNote, SoundsTheDefaultInstrument)
+{
+    if (access(soundFont, R_OK) != 0)
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    const FirstNote c = GetParam();
+    TempFolder dir("channel");
+    const std::string audio = dir.file("audio.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+    {
+        BuiltInSynth synth;
+        if (!c.whileLoading)
+            synth.waitUntilLoaded();
+        synth.send(pack(0x90 | c.channel, c.note, 100));
+        synth.waitUntilLoaded();
+        ASSERT_EQ(synth.stage(), BuiltInSynth::Stage::Ready);
+        sleepMs(500);
+    }
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_AUDIODRIVER");
+    std::vector<float> left = leftChannel(readFile(audio));
+    constexpr int rate = 48000;
+    long onset = firstSoundFrame(left, 0, 1e-3f);
+    ASSERT_GE(onset, 0) << "the channel's first note was silent";
+    if (c.hz > 0) {
+        EXPECT_NEAR(fundamentalHz(left, onset + rate / 20, rate / 5, rate, 40, 2000), c.hz, c.hz * 0.02);
+    }
+}
+
+const FirstNote firstNotes[] = {
+    {"Channel1MiddleC", 0, 60, false, 261.63},
+    {"Channel4A440", 3, 69, false, 440.0},
+    {"Channel16WhileLoading", 15, 69, true, 440.0},
+    {"DrumChannelSnare", 9, 38, false, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Channels, ChannelFirstNote, ::testing::ValuesIn(firstNotes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(BuiltInSynth, WithoutAnAudioDeviceItStaysSilentAndSaysNothing)
 {
     setenv("SDL_AUDIODRIVER", "none", 1);

@@ -73,3 +73,36 @@ double fundamentalHz(const std::vector<float>& s, long start, long length, int r
     }
     return bestHz;
 }
+
+std::vector<double> harmonicProfile(const std::vector<float>& s, long start, long length, int rate, double f0,
+                                    int count)
+{
+    std::vector<double> out;
+    if (start < 0 || length <= 1 || start + length > static_cast<long>(s.size()) || f0 <= 0)
+        return out;
+    double total = 0;
+    for (int h = 1; h <= count; ++h) {
+        const double w = 2 * M_PI * f0 * h / rate;
+        double re = 0, im = 0;
+        for (long i = 0; i < length; ++i) {
+            double hann = 0.5 - 0.5 * std::cos(2 * M_PI * i / (length - 1));
+            re += hann * s[start + i] * std::cos(w * i);
+            im -= hann * s[start + i] * std::sin(w * i);
+        }
+        out.push_back(std::sqrt(re * re + im * im));
+        total += out.back();
+    }
+    for (double& v : out)
+        v = total > 0 ? v / total : 0;
+    return out;
+}
+
+double profileDistance(const std::vector<double>& a, const std::vector<double>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 2;
+    double d = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        d += std::fabs(a[i] - b[i]);
+    return d;
+}

@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# The built-in synthesiser ("Midi Mapper") through a real sound server, against
+# VMPK on its FluidSynth output and the fluidsynth program as the floor, all
+# on the same General MIDI SoundFont, in one session:
+#   onset latency (median, p95, max; and the first key after the window shows),
+#   silence gaps inside sound, RssAnon, peak level, the stream the server sees;
+#   kelvara-piano also plays a ten-note chord and changes the instrument four
+#   times while a note is held and four times with a note right after;
+#   then the latency curve over the stream's length (kelvara-piano on its own
+#   stream and on SDL's, and fluidsynth, at each length).
+#
+#   bench/synth/run.sh [BUILD_DIR]      (default: build/ in the source tree)
+#
+# Sets up everything it needs and takes it all down again: missing Debian
+# packages (apt-get, through sudo when not root) -- these include the ones
+# only this benchmark uses: pulseaudio, pulseaudio-utils, vmpk, fluidsynth,
+# and for the second pass pipewire, pipewire-pulse, wireplumber --; the build
+# of kelvara-piano and kelvara-synth-bench; Xvfb with openbox; a PulseAudio
+# server of its own (pulseaudio -n: its own socket, runtime folder and home,
+# a null sink "bench" at 48 kHz as the default sink, recorded through its
+# monitor). VMPK runs with a private HOME whose VMPK.conf selects its
+# FluidSynth output on PulseAudio. Nothing reaches a JACK server: none runs,
+# and none may be started.
+#
+# Environment: ROUNDS (3), NOTES (40), CURVE (128,256,512,1024; empty: none),
+# PIPEWIRE (1: also one round under PipeWire's PulseAudio server, when its
+# packages install), KEEP=1 keeps the temporary folder with the logs,
+# BENCH_DEBUG=1 prints every machine stall, and the gaps and clicks of the
+# instrument changes, with their times.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+build_dir=${1:-$source_dir/build}
+rounds=${ROUNDS:-3}
+notes=${NOTES:-40}
+curve=${CURVE-128,256,512,1024}
+pipewire=${PIPEWIRE:-1}
+soundfont=/usr/share/sounds/sf2/default-GM.sf2
+
+say() { printf '%s\n' "$*" >&2; }
+
+# ---------------------------------------------------------------- packages
+
+as_root=()
+[[ $(id -u) -ne 0 ]] && as_root=(sudo)
+install() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  say "installing: ${missing[*]}"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null &&
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+install xvfb openbox x11-utils pulseaudio pulseaudio-utils vmpk fluidsynth fluid-soundfont-gm \
+  libpulse-dev libx11-dev libxtst-dev cmake ninja-build pkg-config
+
+# ---------------------------------------------------------------- build
+
+quietly() {
+  local out
+  if ! out=$("$@" 2>&1); then
+    printf '%s\n' "$out" | tail -n 30 >&2
+    say "failed: $*"
+    exit 1
+  fi
+}
+if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+  quietly cmake -S "$source_dir" -B "$build_dir" -G Ninja
+fi
+quietly cmake --build "$build_dir" --target kelvara-piano kelvara-synth-bench -j2
+program=$build_dir/kelvara-piano
+harness=$build_dir/bench/kelvara-synth-bench
+[[ -x $program && -x $harness ]] || { say "build did not produce kelvara-piano and kelvara-synth-bench"; exit 1; }
+
+# ---------------------------------------------------------------- environment
+
+work=$(mktemp -d -t kelvara-synth.XXXXXX)
+started=()
+x_pids=()
+stop_started() {
+  local pid i
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+    pid=${started[i]}
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  done
+  started=()
+}
+cleanup() {
+  stop_started
+  started=("${x_pids[@]}")
+  stop_started
+  if [[ ${KEEP:-0} == 1 ]]; then say "kept: $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+wait_for() {
+  local tenths=$1
+  shift
+  for _ in $(seq "$tenths"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+x_pids=($!)
+wait_for 100 test -s "$work/display" || { say "Xvfb did not start"; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
+wait_for 100 xdpyinfo || { say "Xvfb does not answer on $DISPLAY"; exit 1; }
+# Now and then openbox finds no display this early: a second try.
+for try in 1 2; do
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  x_pids+=($!)
+  wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' && break
+  [[ $try == 2 ]] && { say "openbox did not start"; exit 1; }
+done
+
+# Nothing of the user's: a runtime folder, home and server socket of our own.
+export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
+mkdir -p "$XDG_RUNTIME_DIR" "$HOME" "$work/logs/home-ours"
+chmod 700 "$XDG_RUNTIME_DIR"
+export PULSE_SERVER=unix:$work/pulse.sock JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER=kelvara-synth-none
+unset SDL_AUDIODRIVER KELVARA_AUDIO_FRAMES KELVARA_SOUNDFONT
+
+# The program beside its options: the built-in synthesiser chosen.
+app=$work/app
+mkdir -p "$app"
+cp "$program" "$app/"
+for f in styles.cfg Help; do
+  [[ -e $build_dir/$f ]] && cp -r "$build_dir/$f" "$app/"
+done
+printf '<Kelvara Options>\r\nmidiDevice=-1\r\nshowKeyAssignment=false\r\nwhiteModel=true\r\n</Kelvara Options>\r\n' \
+  >"$app/options.cfg"
+
+# VMPK: its FluidSynth output on PulseAudio, its keyboard an octave setting
+# at which Z plays middle C; the rest of its settings are its defaults (its
+# FluidSynth output opens the system's General MIDI SoundFont).
+peer_home=$work/home-vmpk
+mkdir -p "$peer_home/.config/vmpk.sourceforge.net"
+printf '[Connections]\nOutputDriver=FluidSynth\n\n[FluidSynth]\nAudioDriver=pulseaudio\n\n[Preferences]\nBaseOctave=4\n' \
+  >"$peer_home/.config/vmpk.sourceforge.net/VMPK.conf"
+
+measure() { # server name, rounds, curve
+  say "measuring under $1, load: $(cut -d' ' -f1-3 /proc/loadavg)"
+  printf 'load at the start: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+  "$harness" --program "$app/kelvara-piano" --soundfont "$soundfont" --work "$work/logs" \
+    --peer-home "$peer_home" --peer-key "${PEER_KEY:-z}" --server "$1" --rounds "$2" --notes "$notes" --curve "$3"
+  printf 'load at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
+# ---------------------------------------------------------------- PulseAudio
+
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+  -L "module-native-protocol-unix auth-anonymous=1 socket=$work/pulse.sock" \
+  -L "module-null-sink sink_name=bench rate=48000 format=float32le channels=2" \
+  -L "module-always-sink" >"$work/pulseaudio.log" 2>&1 &
+started+=($!)
+wait_for 100 pactl info || { say "pulseaudio did not start"; exit 1; }
+pactl set-default-sink bench
+measure "PulseAudio $(pactl info | sed -n 's/^Server Version: //p')" "$rounds" "$curve"
+stop_started
+
+# ---------------------------------------------------------------- PipeWire
+
+if [[ $pipewire == 1 ]] && install pipewire pipewire-pulse wireplumber dbus-daemon; then
+  rm -rf "$XDG_RUNTIME_DIR"/*
+  # The session manager talks over a session bus: one of our own.
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
+  dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" >"$work/dbus.log" 2>&1 &
+  started+=($!)
+  wait_for 50 test -S "$XDG_RUNTIME_DIR/bus"
+  pipewire >"$work/pipewire.log" 2>&1 &
+  started+=($!)
+  sleep 1
+  wireplumber >"$work/wireplumber.log" 2>&1 &
+  started+=($!)
+  PIPEWIRE_LOG_SYSTEMD=false pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
+  started+=($!)
+  export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
+  # The session manager links new sinks a moment after they are made.
+  if wait_for 100 pactl info &&
+    pactl load-module module-null-sink sink_name=bench rate=48000 format=float32le channels=2 >/dev/null &&
+    wait_for 100 sh -c 'pactl list short sources | grep -q "bench.monitor"' &&
+    wait_for 50 pactl set-default-sink bench; then
+    printf '\n'
+    measure "$(pactl info | sed -n 's/^Server Name: //p')" 1 ""
+  else
+    say "PipeWire's PulseAudio server did not come up (see $work/pipewire-pulse.log)"
+  fi
+  stop_started
+fi
+say "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
