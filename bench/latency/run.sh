@@ -114,8 +114,8 @@ say "display $display, JACK server $jack_name, load: $(cut -d' ' -f1-3 /proc/loa
 # Our program on the recorder's JACK input: start-up, idle, memory, keys.
 "$harness" measure --label kelvara-piano --results "$work/ours.results" --log "$work/ours.log" \
   --options-dir "$app" --device jack --startup --main-size 980x290 \
-  --idle-seconds "$idle_seconds" --key r --note 60 --presses "$presses" --quit-key Escape \
-  -- "$app/kelvara-piano"
+  --idle-seconds "$idle_seconds" --menu-idle-seconds "$idle_seconds" --key r --note 60 --presses "$presses" \
+  --quit-key Escape -- "$app/kelvara-piano"
 
 # The reference in the same session: its output connected to the recorder.
 "$harness" measure --label jack-keyboard --results "$work/reference.results" --log "$work/reference.log" \
