@@ -12,13 +12,19 @@
 // hidden or covered; FormPaint is called when its content is lost (first show,
 // new client size) so the owner can draw it again.
 //
-// Every backend (sdl/, win32/, headless/) implements all of this file.
+// The calls that only touch what every window has (size, place, timer,
+// dirty rectangles) are written once, in core/; every backend (sdl/, win32/,
+// headless/) implements the rest.
 #include "platform/PixelSurface.h"
 #include "platform/Types.h"
 
 #include <cstdint>
 
 namespace plat {
+
+namespace core {
+struct FormState;
+}
 
 enum class FormKind {
     Main,   // the application's main window: taskbar entry, closing it ends the program
@@ -97,12 +103,14 @@ class Form : public DirtySink {
     virtual void FormDeactivate() {}
     virtual void timerTimer() {}
 
-    struct Impl; // one per backend
+    struct Impl; // one per backend, derived from core::FormState
     Impl* impl() const { return impl_; }
+    core::FormState& state() const { return *state_; }
 
   private:
     FormKind kind_;
     Impl* impl_;
+    core::FormState* state_; // impl_ as the core sees it
 };
 
 } // namespace plat

@@ -197,8 +197,9 @@ TEST_F(AppTest, InactiveApplicationReleasesHeldKeysThenWaitsForInput)
     headless::postCall(running + 1000, [&] { program->synth.quitRequest = true; });
     program->run();
     const int64_t off = timeOf(noteOff(60));
-    EXPECT_GE(off, int64_t(running + 100));
-    EXPECT_LE(off, int64_t(running + 130));
+    // The focus debounce (50 ms), then the inactive turn's 20 ms pause.
+    EXPECT_GE(off, int64_t(running + 150));
+    EXPECT_LE(off, int64_t(running + 180));
     // With nothing left to let go of, the inactive loop turns only for input,
     // and each such turn still begins with the engine's 20 ms pause.
     std::vector<uint32_t> idle;

@@ -119,8 +119,13 @@ TEST_F(Headless, FocusLossDeactivatesAndKeysGoNowhere)
     form.show();
     EXPECT_TRUE(plat::appIsActive());
     headless::setApplicationActive(false);
+    // As on a desktop, focus leaving our windows counts only once it has
+    // stayed away for the debounce: it may be moving between two of them.
+    EXPECT_TRUE(plat::appIsActive());
+    EXPECT_FALSE(plat::waitForInput(plat::noWaitLimit)); // ends when the debounce runs out
+    EXPECT_EQ(plat::timeGetTime(), 50u);
     EXPECT_FALSE(plat::appIsActive());
-    headless::postKeyDown(0, 65);
+    headless::postKeyDown(50, 65);
     plat::processMessages();
     EXPECT_EQ(form.seen, (std::vector<std::string>{"deactivate", "paint"}));
     headless::setApplicationActive(true);

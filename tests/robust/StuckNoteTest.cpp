@@ -190,7 +190,10 @@ class StuckNoteSession : public apptest::AppTest {
         check();
         if (!failure_.empty() || ended_)
             return;
-        const uint32_t at = headless::now() + delay();
+        // Keys are let go of only once the focus debounce has run out and the
+        // inactive turn has come: the next event waits for that.
+        const uint32_t at = headless::now() + std::max(delay(), focusJustLost_ ? 100u : 0u);
+        focusJustLost_ = false;
         if (posted_ < sessionEvents)
             postRandomEvent(at);
         else
@@ -352,6 +355,7 @@ class StuckNoteSession : public apptest::AppTest {
             lastOwner_ = {};
             headless::postApplicationActive(at, false);
             note(at, "focus lost");
+            focusJustLost_ = true;
             break;
         case FocusReturn:
             lastOwner_ = {};
@@ -602,6 +606,7 @@ class StuckNoteSession : public apptest::AppTest {
     int32_t posted_ = 0;
     int64_t pumps_ = 0;
     bool started_ = false;
+    bool focusJustLost_ = false;
     bool silenceChecked_ = false;
     bool ended_ = false;
     std::string failure_;

@@ -26,6 +26,7 @@
 
 using plat::Form;
 using sdldesk::desktop;
+namespace core = plat::core;
 
 // ============================================================== desktop state
 
@@ -48,11 +49,6 @@ AnsiString& titleText()
     static AnsiString t;
     return t;
 }
-
-// Focus moving between two of our own windows can leave a few milliseconds
-// in which none of them has it; the application is inactive only once none
-// has had it for this long.
-constexpr uint32_t inactiveAfterMs = 50;
 
 bool hasDisplay()
 {
@@ -147,7 +143,7 @@ bool plat::appInitialize()
     // Keys arrive as key events only; text events would double every press.
     SDL_StopTextInput();
     sdldesk::forgetLayout();
-    for (Form* f : d.forms)
+    for (Form* f : core::forms())
         if (f->impl()->visible)
             sdldesk::realiseWindow(*f->impl());
     return true;
@@ -160,7 +156,7 @@ void plat::appShutdown()
         d.loader.join();
     if (!d.videoUp)
         return;
-    for (Form* f : d.forms) {
+    for (Form* f : core::forms()) {
         Form::Impl* im = f->impl();
         if (im->window)
             SDL_DestroyWindow(im->window);
@@ -247,18 +243,13 @@ void keyEvent(const SDL_KeyboardEvent& e)
     if (!f || vk == 0)
         return;
     plat::ShiftState shift = keyState(e.keysym.mod) | desktop().buttons;
-    uint16_t key = vk;
     if (e.type == SDL_KEYUP) {
-        f->FormKeyUp(key, shift);
+        core::keyUp(*f, vk, shift);
         return;
     }
-    // Automatic repeats arrive as further key-downs, as they do on Windows.
-    f->FormKeyDown(key, shift);
-    if (key != 0 && !(shift & plat::ssAlt)) {
-        char ch = static_cast<char>(plat::keyLabelChar(key));
-        if (ch)
-            f->FormKeyPress(ch);
-    }
+    // Automatic repeats arrive as further key-downs, as they do on Windows;
+    // SDL gives no characters here (text input is off), the core makes them.
+    const uint16_t key = core::keyDown(*f, vk, shift, true);
     // A key the form left unconsumed keeps its system meaning; the one that
     // matters here is Alt+F4, when no window manager took it first.
     if (key == 115 && (shift & plat::ssAlt) && !e.repeat)
@@ -279,12 +270,11 @@ void buttonEvent(const SDL_MouseButtonEvent& e)
     Form* f = liveForm(e.windowID);
     if (!f)
         return;
-    d.lastPointer = {f->left() + e.x, f->top() + e.y};
     plat::ShiftState shift = keyState(SDL_GetModState()) | d.buttons;
     if (e.type == SDL_MOUSEBUTTONDOWN)
-        f->FormMouseDown(button, shift, e.x, e.y);
+        core::mouseDown(*f, button, shift, e.x, e.y);
     else
-        f->FormMouseUp(button, shift, e.x, e.y);
+        core::mouseUp(*f, button, shift, e.x, e.y);
 }
 
 void motionEvent(const SDL_MouseMotionEvent& e)
@@ -301,13 +291,7 @@ void motionEvent(const SDL_MouseMotionEvent& e)
     Form* f = liveForm(e.windowID);
     if (!f)
         return;
-    d.lastPointer = {f->left() + e.x, f->top() + e.y};
-    f->FormMouseMove(keyState(SDL_GetModState()) | d.buttons, e.x, e.y);
-}
-
-void markAllDirty(Form::Impl& im)
-{
-    im.dirty.push_back({0, 0, im.surface.width, im.surface.height});
+    core::mouseMove(*f, keyState(SDL_GetModState()) | d.buttons, e.x, e.y);
 }
 
 void windowEvent(const SDL_WindowEvent& e)
@@ -323,7 +307,7 @@ void windowEvent(const SDL_WindowEvent& e)
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESTORED:
         // The picture is ours and intact: show it again as it is.
-        markAllDirty(im);
+        im.markAllDirty();
         if (e.event == SDL_WINDOWEVENT_RESTORED)
             d.minimiseAsked = false;
         break;
@@ -340,8 +324,7 @@ void windowEvent(const SDL_WindowEvent& e)
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         im.focusRequested = false;
-        d.lastActive = plat::timeGetTime();
-        d.everActive = true;
+        core::focusSeen(plat::timeGetTime());
         d.minimiseAsked = false;
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -361,11 +344,8 @@ void windowEvent(const SDL_WindowEvent& e)
 // Also while the main window waits, hidden, for the splash to end.
 void closeMainWindow()
 {
-    for (Form* f : desktop().forms)
-        if (f->kind() == plat::FormKind::Main) {
-            f->close();
-            return;
-        }
+    if (Form* f = core::mainForm())
+        f->close();
 }
 
 void dispatch(const SDL_Event& e)
@@ -398,41 +378,15 @@ void dispatch(const SDL_Event& e)
     }
 }
 
-void runTimersAndPaint()
-{
-    uint32_t now = plat::timeGetTime();
-    std::vector<Form*> forms = desktop().forms;
-    auto alive = [](Form* f) {
-        const auto& all = desktop().forms;
-        return std::find(all.begin(), all.end(), f) != all.end();
-    };
-    for (Form* f : forms) {
-        if (!alive(f))
-            continue;
-        Form::Impl* im = f->impl();
-        if (im->visible && im->timerInterval && static_cast<int32_t>(now - im->timerDue) >= 0) {
-            im->timerDue = now + im->timerInterval;
-            f->timerTimer();
-        }
+// Window sizes and places the program set are handed over first, so that a
+// window is never seen with a new picture at its old size.
+struct WindowPresenter : core::Presenter {
+    void present(Form& f) override
+    {
+        sdldesk::applyGeometry(*f.impl());
+        sdldesk::present(*f.impl());
     }
-    forms = desktop().forms;
-    for (Form* f : forms) {
-        if (!alive(f))
-            continue;
-        Form::Impl* im = f->impl();
-        if (im->visible && im->paintPending) {
-            im->paintPending = false;
-            f->FormPaint();
-            markAllDirty(*im);
-        }
-    }
-    for (Form* f : desktop().forms) {
-        // A hidden window takes its new place when it is shown.
-        if (f->impl()->visible)
-            sdldesk::applyGeometry(*f->impl());
-        sdldesk::present(*f->impl());
-    }
-}
+};
 
 } // namespace
 
@@ -452,29 +406,28 @@ void plat::processMessages()
             dispatch(e);
         }
     }
-    runTimersAndPaint();
+    WindowPresenter presenter;
+    core::finishPass(presenter);
 }
+
+namespace {
+
+bool anyFormFocused()
+{
+    for (Form* f : core::forms())
+        if (f->active())
+            return true;
+    return false;
+}
+
+} // namespace
 
 bool plat::waitForInput(uint32_t ms)
 {
-    sdldesk::Desktop& d = desktop();
-    uint32_t now = plat::timeGetTime();
-    uint32_t limit = ms;
     // No event wakes us for a form timer or for the moment the focus
-    // debounce runs out (the engine must then see the program inactive and
-    // let go of held keys), so the wait ends at whichever comes first.
-    bool focused = false;
-    for (Form* f : d.forms) {
-        const Form::Impl* im = f->impl();
-        if (im->visible && im->timerInterval) {
-            int32_t left = static_cast<int32_t>(im->timerDue - now);
-            limit = std::min<uint32_t>(limit, left > 0 ? static_cast<uint32_t>(left) : 0);
-        }
-        focused = focused || f->active();
-    }
-    if (!focused && d.everActive && now - d.lastActive < inactiveAfterMs)
-        limit = std::min<uint32_t>(limit, inactiveAfterMs - (now - d.lastActive));
-    if (!d.videoUp) {
+    // debounce runs out, so the wait ends at whichever comes first.
+    const uint32_t limit = core::waitLimit(plat::timeGetTime(), ms, anyFormFocused());
+    if (!desktop().videoUp) {
         // Nothing can arrive without a display: never sleep without end.
         plat::Sleep(std::min<uint32_t>(limit, 3));
         return false;
@@ -487,15 +440,7 @@ bool plat::waitForInput(uint32_t ms)
 
 bool plat::appIsActive()
 {
-    sdldesk::Desktop& d = desktop();
-    uint32_t now = plat::timeGetTime();
-    for (Form* f : d.forms)
-        if (f->active()) {
-            d.lastActive = now;
-            d.everActive = true;
-            return true;
-        }
-    return d.everActive && now - d.lastActive < inactiveAfterMs;
+    return core::appActive(plat::timeGetTime(), anyFormFocused());
 }
 
 void plat::appMinimize()
@@ -506,7 +451,7 @@ void plat::appMinimize()
     // one request is enough for the window manager.
     if (d.minimiseAsked && now - d.lastMinimise < 500)
         return;
-    for (Form* f : d.forms)
+    for (Form* f : core::forms())
         if (f->kind() == FormKind::Main && f->visible() && f->impl()->window) {
             d.minimiseAsked = true;
             d.lastMinimise = now;
@@ -536,10 +481,10 @@ int32_t plat::screenHeight()
 TPoint plat::cursorPos()
 {
     TPoint p;
-    for (Form* f : desktop().forms)
+    for (Form* f : core::forms())
         if (f->impl()->window)
-            return sdldesk::queryPointer(f->impl()->window, p) ? p : desktop().lastPointer;
-    return desktop().lastPointer;
+            return sdldesk::queryPointer(f->impl()->window, p) ? p : core::lastPointer();
+    return core::lastPointer();
 }
 
 void plat::raiseProcessPriority()

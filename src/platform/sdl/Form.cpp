@@ -12,6 +12,7 @@
 #include <thread>
 
 using plat::Form;
+namespace core = plat::core;
 
 namespace {
 
@@ -70,11 +71,6 @@ bool copyToWindow32(const Form::Impl& im, SDL_Surface* target, const SDL_Rect& r
         }
     }
     return true;
-}
-
-void clearDirty(Form::Impl& im)
-{
-    im.dirty.clear();
 }
 
 } // namespace
@@ -140,15 +136,11 @@ void sdldesk::applyGeometry(Form::Impl& im)
 
 void sdldesk::present(Form::Impl& im)
 {
-    if (!im.visible || !im.window || !im.picture || im.dirty.empty()) {
-        clearDirty(im);
+    if (!im.visible || !im.window || !im.picture || im.dirty.empty())
         return;
-    }
     SDL_Surface* target = SDL_GetWindowSurface(im.window);
-    if (!target) {
-        clearDirty(im);
+    if (!target)
         return;
-    }
     // Until the display server has applied a new size the window surface
     // may be smaller than the picture: copy what fits.
     int32_t w = std::min(im.surface.width, target->w);
@@ -167,7 +159,6 @@ void sdldesk::present(Form::Impl& im)
                std::max(all.Bottom, c.Bottom)};
         rects.push_back({c.Left, c.Top, c.Right - c.Left, c.Bottom - c.Top});
     }
-    clearDirty(im);
     if (rects.empty())
         return;
     if (rects.size() > mostRects)
@@ -212,7 +203,7 @@ void sdldesk::requestFocus(Form::Impl& im)
 
 void sdldesk::focusMainWindow()
 {
-    for (Form* f : desktop().forms)
+    for (Form* f : core::forms())
         if (f->kind() == plat::FormKind::Main && f->impl()->visible) {
             requestFocus(*f->impl());
             return;
@@ -223,7 +214,7 @@ Form* sdldesk::formOfWindow(uint32_t windowId)
 {
     if (windowId == 0)
         return nullptr;
-    for (Form* f : desktop().forms)
+    for (Form* f : core::forms())
         if (f->impl()->windowId == windowId)
             return f;
     return nullptr;
@@ -231,13 +222,12 @@ Form* sdldesk::formOfWindow(uint32_t windowId)
 
 // ============================================================== plat::Form
 
-Form::Form(FormKind kind) : kind_(kind), impl_(new Impl)
+Form::Form(FormKind kind) : kind_(kind), impl_(new Impl), state_(impl_)
 {
-    impl_->owner = this;
     impl_->stayOnTop = kind == FormKind::Dialog || kind == FormKind::Popup;
+    core::addForm(*this);
     setClientSize(1, 1);
     impl_->paintPending = false;
-    sdldesk::desktop().forms.push_back(this);
     // The window itself is made when the form is first shown, at the size
     // and place it has by then: resizing a window that exists costs the
     // display server's round trips, and a dialog never opened costs nothing.
@@ -245,8 +235,7 @@ Form::Form(FormKind kind) : kind_(kind), impl_(new Impl)
 
 Form::~Form()
 {
-    auto& forms = sdldesk::desktop().forms;
-    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+    core::removeForm(*this);
     if (impl_->picture)
         SDL_FreeSurface(impl_->picture);
     if (impl_->window)
@@ -261,36 +250,13 @@ void Form::setCaption(const AnsiString& caption)
         SDL_SetWindowTitle(impl_->window, caption.c_str());
 }
 
-void Form::setClientSize(int32_t width, int32_t height)
+bool core::native::resizePicture(Form& form, int32_t width, int32_t height)
 {
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    if (width == impl_->surface.width && height == impl_->surface.height)
-        return;
-    int32_t pitch = surfacePitch(width);
-    impl_->pixels.assign(static_cast<size_t>(pitch) * height, 0);
-    impl_->surface = {impl_->pixels.data(), width, height, pitch};
-    wrapPicture(*impl_);
-    impl_->paintPending = true;
-    impl_->dirty.clear();
-    impl_->geometryPending = true;
-}
-
-int32_t Form::clientWidth() const
-{
-    return impl_->surface.width;
-}
-int32_t Form::clientHeight() const
-{
-    return impl_->surface.height;
-}
-int32_t Form::left() const
-{
-    return impl_->left;
-}
-int32_t Form::top() const
-{
-    return impl_->top;
+    Form::Impl& im = *form.impl();
+    allocatePixels(im.pixels, im.surface, width, height);
+    wrapPicture(im);
+    im.geometryPending = true;
+    return true;
 }
 
 void Form::setPosition(int32_t left, int32_t top)
@@ -340,19 +306,6 @@ void Form::hide()
         sdldesk::focusMainWindow();
 }
 
-void Form::close()
-{
-    bool canClose = true;
-    FormCloseQuery(canClose);
-    if (canClose)
-        hide();
-}
-
-bool Form::visible() const
-{
-    return impl_->visible;
-}
-
 bool Form::active() const
 {
     return impl_->window && impl_->visible && (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
@@ -381,28 +334,4 @@ void Form::setStayOnTop(bool onTop)
     impl_->stayOnTop = onTop;
     if (impl_->window)
         SDL_SetWindowAlwaysOnTop(impl_->window, onTop ? SDL_TRUE : SDL_FALSE);
-}
-
-void Form::startTimer(uint32_t intervalMs)
-{
-    impl_->timerInterval = std::max<uint32_t>(intervalMs, 1);
-    impl_->timerDue = plat::timeGetTime() + impl_->timerInterval;
-}
-
-void Form::stopTimer()
-{
-    impl_->timerInterval = 0;
-}
-
-const PixelSurface* Form::surface() const
-{
-    return &impl_->surface;
-}
-
-void Form::markDirty(const TRect& r)
-{
-    TRect c{std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, impl_->surface.width),
-            std::min(r.Bottom, impl_->surface.height)};
-    if (c.Left < c.Right && c.Top < c.Bottom)
-        impl_->dirty.push_back(c);
 }

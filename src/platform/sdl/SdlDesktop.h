@@ -5,6 +5,7 @@
 #include "platform/Form.h"
 #include "platform/PixelSurface.h"
 #include "platform/Types.h"
+#include "platform/core/Core.h"
 
 #include <SDL.h>
 
@@ -13,25 +14,14 @@
 #include <thread>
 #include <vector>
 
-struct plat::Form::Impl {
-    Form* owner = nullptr;
+struct plat::Form::Impl : plat::core::FormState {
     SDL_Window* window = nullptr; // null until the display is up
     uint32_t windowId = 0;
-    AnsiString caption;
-    int32_t left = 0, top = 0;
-    bool visible = false;
-    bool stayOnTop = false;
-    CursorShape cursor = CursorShape::Arrow;
-    uint32_t timerInterval = 0;
-    uint32_t timerDue = 0;
     uint32_t lastFocusRequest = 0;
     bool focusRequested = false;
 
     std::vector<uint8_t> pixels;
-    PixelSurface surface;
     SDL_Surface* picture = nullptr; // borrows pixels
-    bool paintPending = false;
-    std::vector<TRect> dirty;
     // Size and position are handed to the window once per message pass (or
     // when it is shown): a layout sets both, and the window should never be
     // seen with one and not the other.
@@ -42,12 +32,8 @@ namespace sdldesk {
 
 struct Desktop {
     bool videoUp = false;
-    std::vector<plat::Form*> forms; // in creation order
-    SDL_Cursor* cursors[3] = {};    // by CursorShape
-    uint32_t buttons = 0;           // ssLeft | ssRight | ssMiddle, as the events said
-    TPoint lastPointer;             // from the last mouse event, in screen pixels
-    uint32_t lastActive = 0;        // when a window of ours last had the focus
-    bool everActive = false;
+    SDL_Cursor* cursors[3] = {}; // by CursorShape
+    uint32_t buttons = 0;        // ssLeft | ssRight | ssMiddle, as the events said
     uint32_t lastMinimise = 0;
     bool minimiseAsked = false;
     std::thread loader; // opens SDL while the program draws its first picture

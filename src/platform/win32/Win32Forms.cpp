@@ -1,8 +1,15 @@
 // The program's windows on user32 and gdi32, and the application object
 // around them.
 //
+// What Windows gives: windows, focus and activation, key messages with
+// their characters (TranslateMessage), mouse capture, a picture the window
+// can share (a DIB section), a wait that ends for input (MsgWaitForMultiple-
+// Objects), the cursor's screen position. What it lacks for us: timers and
+// the paint/present pass of our own pictures, and the focus debounce: those
+// are the core's (core/Core.h).
+//
 // Contents
-//   state           the forms, the window class, the activity debounce
+//   state           the window class
 //   window picture  a 24-bit top-down DIB section that is the PixelSurface
 //   input           key and mouse messages as Form handlers
 //   window proc     one procedure for every form
@@ -15,6 +22,7 @@
 #include "platform/Application.h"
 #include "platform/Form.h"
 
+#include "platform/core/Core.h"
 #include "platform/win32/UsKeyboard.h"
 #include "platform/win32/Win32Desktop.h"
 
@@ -26,20 +34,13 @@
 #include <cstring>
 #include <vector>
 
-struct plat::Form::Impl {
-    Form* owner = nullptr;
+namespace core = plat::core;
+
+struct plat::Form::Impl : core::FormState {
     HWND hwnd = nullptr;
     HDC pictureDc = nullptr;
     HBITMAP picture = nullptr;
     HGDIOBJ firstBitmap = nullptr; // the memory DC's own bitmap, put back before it is deleted
-    PixelSurface surface;
-    int32_t left = 0, top = 0;
-    bool visible = false;
-    bool paintPending = false;
-    plat::CursorShape cursor = plat::CursorShape::Arrow;
-    uint32_t timerInterval = 0;
-    uint32_t timerDue = 0;
-    std::vector<TRect> dirty;
 };
 
 // ============================================================== state
@@ -47,8 +48,6 @@ struct plat::Form::Impl {
 namespace {
 
 constexpr char windowClassName[] = "KelvaraForm";
-// Focus moving between two of our windows can leave a moment with none.
-constexpr uint32_t inactiveDebounceMs = 50;
 // More dirty rectangles than this in one pass are presented as their union.
 constexpr size_t maxSeparateBlits = 64;
 
@@ -57,9 +56,6 @@ struct Desktop {
     ATOM windowClass = 0;
     bool comStarted = false;
     AnsiString title;
-    std::vector<plat::Form*> forms;
-    bool focusSeen = false;
-    uint32_t lastFocusSeen = 0;
     bool keyConsumed = false; // the last key-down handler set the key to 0
 };
 
@@ -69,25 +65,11 @@ Desktop& desk()
     return d;
 }
 
-bool isLive(const plat::Form* f)
-{
-    const auto& forms = desk().forms;
-    return std::find(forms.begin(), forms.end(), f) != forms.end();
-}
-
-plat::Form* mainForm()
-{
-    for (plat::Form* f : desk().forms)
-        if (f->kind() == plat::FormKind::Main)
-            return f;
-    return nullptr;
-}
-
 bool isOurWindow(HWND h)
 {
     if (!h)
         return false;
-    for (plat::Form* f : desk().forms)
+    for (plat::Form* f : core::forms())
         if (f->impl()->hwnd == h)
             return true;
     return false;
@@ -171,7 +153,7 @@ void present(plat::Form::Impl& im)
 {
     if (im.dirty.empty())
         return;
-    if (im.visible && im.hwnd && im.pictureDc) {
+    if (im.hwnd && im.pictureDc) {
         if (im.dirty.size() > maxSeparateBlits) {
             TRect u = im.dirty.front();
             for (const TRect& r : im.dirty)
@@ -185,19 +167,11 @@ void present(plat::Form::Impl& im)
             ::ReleaseDC(im.hwnd, dc);
         }
     }
-    im.dirty.clear();
 }
 
-// The picture's content was lost (first show, new size): its owner draws it
-// again and all of it goes to the screen.
-void repaint(plat::Form* f)
-{
-    plat::Form::Impl* im = f->impl();
-    im->paintPending = false;
-    f->FormPaint();
-    if (isLive(f))
-        im->dirty.push_back({0, 0, im->surface.width, im->surface.height});
-}
+struct WindowPresenter : core::Presenter {
+    void present(plat::Form& f) override { ::present(*f.impl()); }
+};
 
 HCURSOR cursorFor(plat::CursorShape shape)
 {
@@ -277,7 +251,7 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 1; // the picture covers the whole client area
     case WM_PAINT: {
         if (im->visible && im->paintPending)
-            repaint(f);
+            core::paint(*f);
         PAINTSTRUCT ps;
         if (HDC dc = ::BeginPaint(hwnd, &ps)) {
             const RECT& r = ps.rcPaint;
@@ -291,7 +265,8 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_SYSKEYDOWN: {
         auto key =
             static_cast<uint16_t>(win32::keyMessageVirtualKey(static_cast<uint32_t>(wp), static_cast<uint32_t>(lp)));
-        f->FormKeyDown(key, keyboardShift());
+        // Windows makes the characters itself (TranslateMessage, WM_CHAR).
+        key = core::keyDown(*f, key, keyboardShift(), false);
         desk().keyConsumed = key == 0;
         if (key == 0)
             return 0;
@@ -301,7 +276,7 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_SYSKEYUP: {
         auto key =
             static_cast<uint16_t>(win32::keyMessageVirtualKey(static_cast<uint32_t>(wp), static_cast<uint32_t>(lp)));
-        f->FormKeyUp(key, keyboardShift());
+        key = core::keyUp(*f, key, keyboardShift());
         if (key == 0)
             return 0;
         break;
@@ -324,17 +299,17 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         // Held buttons keep the pointer: moves and the release outside the
         // window still come here.
         ::SetCapture(hwnd);
-        f->FormMouseDown(buttonOf(msg), mouseShift(wp), x, y);
+        core::mouseDown(*f, buttonOf(msg), mouseShift(wp), x, y);
         return 0;
     case WM_MOUSEMOVE:
-        f->FormMouseMove(mouseShift(wp), x, y);
+        core::mouseMove(*f, mouseShift(wp), x, y);
         return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
         if (!(wp & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) && ::GetCapture() == hwnd)
             ::ReleaseCapture();
-        f->FormMouseUp(buttonOf(msg), mouseShift(wp), x, y);
+        core::mouseUp(*f, buttonOf(msg), mouseShift(wp), x, y);
         return 0;
     case WM_MOUSEACTIVATE:
         if (f->kind() == plat::FormKind::Popup)
@@ -372,15 +347,14 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 HWND win32::mainWindow()
 {
-    plat::Form* f = mainForm();
+    plat::Form* f = core::mainForm();
     return f ? f->impl()->hwnd : nullptr;
 }
 
 // ============================================================== forms
 
-plat::Form::Form(FormKind kind) : kind_(kind), impl_(new Impl)
+plat::Form::Form(FormKind kind) : kind_(kind), impl_(new Impl), state_(impl_)
 {
-    impl_->owner = this;
     Desktop& d = desk();
     if (ensureWindowClass()) {
         // Borderless everywhere. The main window owns the others, so they
@@ -408,13 +382,12 @@ plat::Form::Form(FormKind kind) : kind_(kind), impl_(new Impl)
             ::CreateWindowExA(exStyle, windowClassName, "", style, 0, 0, 1, 1, owner, nullptr, d.instance, impl_);
     }
     makePicture(*impl_, 1, 1);
-    d.forms.push_back(this);
+    core::addForm(*this);
 }
 
 plat::Form::~Form()
 {
-    Desktop& d = desk();
-    d.forms.erase(std::remove(d.forms.begin(), d.forms.end(), this), d.forms.end());
+    core::removeForm(*this);
     if (impl_->hwnd) {
         ::SetWindowLongPtrA(impl_->hwnd, GWLP_USERDATA, 0);
         ::DestroyWindow(impl_->hwnd);
@@ -425,39 +398,19 @@ plat::Form::~Form()
 
 void plat::Form::setCaption(const AnsiString& caption)
 {
+    impl_->caption = caption;
     if (impl_->hwnd)
         ::SetWindowTextA(impl_->hwnd, caption.c_str());
 }
 
-void plat::Form::setClientSize(int32_t width, int32_t height)
+bool core::native::resizePicture(Form& form, int32_t width, int32_t height)
 {
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    if (width == impl_->surface.width && height == impl_->surface.height)
-        return;
-    if (!makePicture(*impl_, width, height))
-        return; // too large for memory: the window keeps its old size and picture
-    impl_->paintPending = true;
-    impl_->dirty.clear();
-    if (impl_->hwnd)
-        ::SetWindowPos(impl_->hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-int32_t plat::Form::clientWidth() const
-{
-    return impl_->surface.width;
-}
-int32_t plat::Form::clientHeight() const
-{
-    return impl_->surface.height;
-}
-int32_t plat::Form::left() const
-{
-    return impl_->left;
-}
-int32_t plat::Form::top() const
-{
-    return impl_->top;
+    Form::Impl& im = *form.impl();
+    if (!makePicture(im, width, height))
+        return false;
+    if (im.hwnd)
+        ::SetWindowPos(im.hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
 }
 
 void plat::Form::setPosition(int32_t left, int32_t top)
@@ -502,7 +455,7 @@ void plat::Form::hide()
     // Hand the activation back to the main window first; hiding the active
     // window would let Windows pick any window of any program.
     if (::GetActiveWindow() == h) {
-        plat::Form* m = mainForm();
+        plat::Form* m = core::mainForm();
         if (m && m != this && m->visible() && m->impl()->hwnd) {
             ::SetActiveWindow(m->impl()->hwnd);
             ::SetFocus(m->impl()->hwnd);
@@ -511,18 +464,6 @@ void plat::Form::hide()
     ::ShowWindow(h, SW_HIDE);
 }
 
-void plat::Form::close()
-{
-    bool canClose = true;
-    FormCloseQuery(canClose);
-    if (canClose)
-        hide();
-}
-
-bool plat::Form::visible() const
-{
-    return impl_->visible;
-}
 bool plat::Form::active() const
 {
     return impl_->hwnd && ::GetFocus() == impl_->hwnd;
@@ -548,33 +489,10 @@ void plat::Form::setCursor(CursorShape shape)
 
 void plat::Form::setStayOnTop(bool onTop)
 {
+    impl_->stayOnTop = onTop;
     if (impl_->hwnd)
         ::SetWindowPos(impl_->hwnd, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
-void plat::Form::startTimer(uint32_t intervalMs)
-{
-    impl_->timerInterval = std::max<uint32_t>(intervalMs, 1);
-    impl_->timerDue = ::timeGetTime() + impl_->timerInterval;
-}
-
-void plat::Form::stopTimer()
-{
-    impl_->timerInterval = 0;
-}
-
-const PixelSurface* plat::Form::surface() const
-{
-    return &impl_->surface;
-}
-
-void plat::Form::markDirty(const TRect& r)
-{
-    TRect c{std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, impl_->surface.width),
-            std::min(r.Bottom, impl_->surface.height)};
-    if (c.Left < c.Right && c.Top < c.Bottom)
-        impl_->dirty.push_back(c);
 }
 
 // ============================================================== application
@@ -627,46 +545,14 @@ void plat::processMessages()
             ::TranslateMessage(&msg);
     }
 
-    const uint32_t now = ::timeGetTime();
-    std::vector<plat::Form*> forms = d.forms;
-    for (plat::Form* f : forms) {
-        if (!isLive(f))
-            continue;
-        plat::Form::Impl* im = f->impl();
-        if (im->visible && im->timerInterval && static_cast<int32_t>(now - im->timerDue) >= 0) {
-            im->timerDue = now + im->timerInterval;
-            f->timerTimer();
-        }
-    }
-
-    forms = d.forms;
-    for (plat::Form* f : forms) {
-        if (!isLive(f))
-            continue;
-        if (f->impl()->visible && f->impl()->paintPending)
-            repaint(f);
-        if (isLive(f))
-            present(*f->impl());
-    }
+    WindowPresenter presenter;
+    core::finishPass(presenter);
 }
 
 bool plat::waitForInput(uint32_t ms)
 {
-    Desktop& d = desk();
-    const uint32_t now = ::timeGetTime();
-    // A form's timer is due like input: the wait ends for it too.
-    for (plat::Form* f : d.forms) {
-        const plat::Form::Impl* im = f->impl();
-        if (im->visible && im->timerInterval)
-            ms = std::min(ms, static_cast<uint32_t>(std::max(static_cast<int32_t>(im->timerDue - now), 0)));
-    }
-    // So does the moment the application turns inactive: the focus has
-    // gone, and only the debounce still counts it active.
-    if (d.focusSeen && !isOurWindow(::GetFocus())) {
-        const uint32_t since = now - d.lastFocusSeen;
-        if (since < inactiveDebounceMs)
-            ms = std::min(ms, inactiveDebounceMs - since);
-    }
+    // A form's timer and the end of the focus debounce are due like input.
+    ms = core::waitLimit(::timeGetTime(), ms, isOurWindow(::GetFocus()));
     static_assert(plat::noWaitLimit == INFINITE, "a wait without limit is an endless one");
     DWORD r = ::MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     return r == WAIT_OBJECT_0;
@@ -674,19 +560,12 @@ bool plat::waitForInput(uint32_t ms)
 
 bool plat::appIsActive()
 {
-    Desktop& d = desk();
     HWND main = win32::mainWindow();
     if (main && ::IsIconic(main)) {
-        d.focusSeen = false;
+        core::forgetFocus();
         return false;
     }
-    const uint32_t now = ::timeGetTime();
-    if (isOurWindow(::GetFocus())) {
-        d.focusSeen = true;
-        d.lastFocusSeen = now;
-        return true;
-    }
-    return d.focusSeen && now - d.lastFocusSeen < inactiveDebounceMs;
+    return core::appActive(::timeGetTime(), isOurWindow(::GetFocus()));
 }
 
 void plat::appMinimize()

@@ -1,0 +1,130 @@
+#pragma once
+// The platform core: what every backend (sdl/, win32/, headless/) shares, so
+// that a backend only turns its system's events into calls of this file and
+// provides surfaces, cursors, the clock and files.
+//
+//   FormState        the fields every backend's Form::Impl has (it derives
+//                    from this); the Form calls that only touch them live in
+//                    Core.cpp
+//   forms            every form in creation order
+//   message pass     finishPass: due timers, then FormPaint, then present
+//   input            key and mouse events handed to a form: the key-press
+//                    synthesis, the pointer's last position; the one place
+//                    where window coordinates become a form's
+//   focus debounce   the application stays active for a moment after the
+//                    focus left our windows (it may be moving between two)
+//   waits            how long a wait for input may last at most
+//
+// Backend-facing only: the program's code sees the seams in src/platform/*.h.
+#include "platform/Form.h"
+#include "platform/PixelSurface.h"
+#include "platform/Types.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace plat::core {
+
+// ============================================================== FormState
+
+struct FormState {
+    Form* owner = nullptr;
+    AnsiString caption;
+    int32_t left = 0, top = 0;
+    bool visible = false;
+    bool stayOnTop = false;
+    CursorShape cursor = CursorShape::Arrow;
+    uint32_t timerInterval = 0; // 0: stopped
+    uint32_t timerDue = 0;
+    PixelSurface surface;
+    // The picture's content is lost (first show, new size): FormPaint is due.
+    bool paintPending = false;
+    std::vector<TRect> dirty; // clipped to the surface
+    int32_t paints = 0;
+
+    void markAllDirty() { dirty.push_back({0, 0, surface.width, surface.height}); }
+};
+
+// Pictures kept in ordinary memory (every backend but Windows): rows of the
+// window-picture pitch, cleared to black.
+void allocatePixels(std::vector<uint8_t>& pixels, PixelSurface& surface, int32_t width, int32_t height);
+
+// What the core's Form calls ask of the backend.
+namespace native {
+// A new client size (at least 1 x 1, not the current one): the backend
+// makes a picture of that size into state().surface; false keeps the old one.
+bool resizePicture(Form& form, int32_t width, int32_t height);
+} // namespace native
+
+// ============================================================== forms
+
+// From the backend's Form constructor and destructor.
+void addForm(Form& form);
+void removeForm(Form& form);
+// In creation order.
+const std::vector<Form*>& forms();
+bool isLive(const Form* form);
+// The first main window, visible or not; null when there is none.
+Form* mainForm();
+
+// ============================================================== message pass
+
+// The backend's part of presenting: copy form.state().dirty (clipped, never
+// empty) to the screen. Called for visible forms only; the core clears the
+// list afterwards.
+class Presenter {
+  public:
+    virtual void present(Form& form) = 0;
+
+  protected:
+    ~Presenter() = default;
+};
+
+// The tail of every message pass, after the backend has dispatched its
+// events: each visible form's due timer, then FormPaint for every form whose
+// picture was lost, then the dirty parts of every visible form presented.
+void finishPass(Presenter& presenter);
+// FormPaint now, its whole picture then dirty (a system's own paint message).
+void paint(Form& form);
+
+// ============================================================== input
+
+// A key-down to the form's handler; with synthesizeKeyPress (systems that
+// give no characters of their own) a key the handler left alone, without
+// Alt, also gives FormKeyPress with the layout's character. Returns the key
+// as the handler left it (0: consumed).
+uint16_t keyDown(Form& form, uint16_t virtualKey, ShiftState shift, bool synthesizeKeyPress);
+uint16_t keyUp(Form& form, uint16_t virtualKey, ShiftState shift);
+// Mouse events in the window's coordinates; the pointer's screen position is
+// remembered from them.
+void mouseDown(Form& form, MouseButton button, ShiftState shift, int32_t x, int32_t y);
+void mouseMove(Form& form, ShiftState shift, int32_t x, int32_t y);
+void mouseUp(Form& form, MouseButton button, ShiftState shift, int32_t x, int32_t y);
+TPoint lastPointer();
+void setLastPointer(TPoint screen);
+
+// ============================================================== focus debounce
+
+// Focus moving between two of our own windows can leave a few milliseconds
+// in which none of them has it; the application is inactive only once none
+// has had it for this long.
+constexpr uint32_t inactiveAfterMs = 50;
+// focusedNow: a window of ours has the focus at this moment.
+bool appActive(uint32_t now, bool focusedNow);
+void focusSeen(uint32_t now);
+// Inactive at once (minimised): no debounce to run out.
+void forgetFocus();
+
+// ============================================================== waits
+
+// The longest a wait for input may last from now: at most limit, and no
+// later than the next due timer of a visible form or, while the focus is
+// gone but the debounce still counts us active, the moment that runs out
+// (the engine must then see the program inactive and let go of held keys).
+uint32_t waitLimit(uint32_t now, uint32_t limit, bool focusedNow);
+
+// Back to a fresh start (the headless backend's reset): no focus seen, the
+// pointer at the origin.
+void resetState();
+
+} // namespace plat::core
