@@ -56,14 +56,23 @@ class Form : public DirtySink {
 
     void setCaption(const AnsiString& caption);
     void setClientSize(int32_t width, int32_t height);
+    // The picture's size: what the handlers draw on and the mouse
+    // positions they get are in these pixels.
     int32_t clientWidth() const;
     int32_t clientHeight() const;
-    // Borderless: the window's outer size is its client size.
-    int32_t width() const { return clientWidth(); }
-    int32_t height() const { return clientHeight(); }
+    // On the screen each picture pixel is pixelScale() x pixelScale() screen
+    // pixels (1, 2 or 3). The window's place and outer size, the screen's
+    // size and the pointer's screen position are all in screen pixels.
+    int32_t pixelScale() const;
+    // Borderless: the window's outer size is its client size, scaled.
+    int32_t width() const;
+    int32_t height() const;
     int32_t left() const;
     int32_t top() const;
     void setPosition(int32_t left, int32_t top);
+    // Between the picture's pixels and the screen's.
+    TPoint clientToScreen(TPoint client) const;
+    TPoint screenToClient(TPoint screen) const;
 
     void show();
     void hide();

@@ -100,7 +100,7 @@ TRect glowRect()
 TFfreeAppsSplashScreen::TFfreeAppsSplashScreen() : plat::Form(plat::FormKind::Splash), canvas(surface(), this)
 {
     setClientSize(designWidth, designHeight);
-    setPosition((plat::screenWidth() - designWidth) / 2, (plat::screenHeight() - designHeight) / 2);
+    setPosition((plat::screenWidth() - width()) / 2, (plat::screenHeight() - height()) / 2);
 }
 
 namespace {
@@ -228,8 +228,8 @@ void TFfreeAppsSplashScreen::animateGlow()
 
 void TFfreeAppsSplashScreen::updateLinkHover()
 {
-    const TPoint p = plat::cursorPos();
-    const int32_t x = p.X - left(), y = p.Y - top();
+    const TPoint p = screenToClient(plat::cursorPos());
+    const int32_t x = p.X, y = p.Y;
     const bool over = pointInRect(x, y, linkRect) && pointInRect(x, y, {0, 0, clientWidth(), clientHeight()});
     if (over != linkHover) {
         linkHover = over;

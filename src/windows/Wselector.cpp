@@ -194,15 +194,17 @@ void TFselector::FormShow()
     const int32_t h = rowsPerColumn * rowHeight() + 1;
     setClientSize(w, h);
 
-    int32_t left = centreOnAnchor ? anchor.X - w / 2 : anchor.X;
-    int32_t top = anchor.Y;
+    // On the screen, in its pixels: the window and the margin are scaled.
     const int32_t sw = plat::screenWidth(), sh = plat::screenHeight();
-    if (left + w > sw - screenMargin)
-        left = sw - w - screenMargin;
-    if (top + h > sh - screenMargin)
-        top = sh - h - screenMargin;
-    left = std::max(left, screenMargin);
-    top = std::max(top, screenMargin);
+    const int32_t margin = screenMargin * pixelScale();
+    int32_t left = centreOnAnchor ? anchor.X - w / 2 * pixelScale() : anchor.X;
+    int32_t top = anchor.Y;
+    if (left + width() > sw - margin)
+        left = sw - width() - margin;
+    if (top + height() > sh - margin)
+        top = sh - height() - margin;
+    left = std::max(left, margin);
+    top = std::max(top, margin);
     setPosition(left, top);
 
     hover = -1;
@@ -315,9 +317,7 @@ void TFselector::timerTimer()
 {
     if (hover == -1)
         return;
-    TPoint p = plat::cursorPos();
-    p.X -= left();
-    p.Y -= top();
+    const TPoint p = screenToClient(plat::cursorPos());
     if (!pointInRect(p.X, p.Y, {0, 0, clientWidth(), clientHeight()})) {
         hover = -1;
         FormPaint();

@@ -18,6 +18,7 @@ struct CoreState {
     TPoint pointer;           // from the last mouse event, in screen pixels
     bool focusEverSeen = false;
     uint32_t focusLastSeen = 0; // when a window of ours last had the focus
+    int32_t scale = 1;
 };
 
 CoreState& shared()
@@ -58,6 +59,41 @@ int32_t Form::clientHeight() const
 {
     return state().surface.height;
 }
+int32_t Form::width() const
+{
+    return state().surface.width * plat::core::scale();
+}
+int32_t Form::height() const
+{
+    return state().surface.height * plat::core::scale();
+}
+int32_t Form::pixelScale() const
+{
+    return plat::core::scale();
+}
+
+TPoint Form::clientToScreen(TPoint p) const
+{
+    const int32_t s = plat::core::scale();
+    return {left() + p.X * s, top() + p.Y * s};
+}
+
+namespace {
+
+// Rounded down, also below zero.
+int32_t floorDiv(int32_t v, int32_t d)
+{
+    return v >= 0 ? v / d : -((-v + d - 1) / d);
+}
+
+} // namespace
+
+TPoint Form::screenToClient(TPoint p) const
+{
+    const int32_t s = plat::core::scale();
+    return {floorDiv(p.X - left(), s), floorDiv(p.Y - top(), s)};
+}
+
 int32_t Form::left() const
 {
     return state().left;
@@ -138,6 +174,25 @@ Form* plat::core::mainForm()
     return nullptr;
 }
 
+// ============================================================== scale
+
+int32_t plat::core::scale()
+{
+    return shared().scale;
+}
+
+void plat::core::setScale(int32_t s)
+{
+    s = std::clamp(s, minScale, maxScale);
+    if (s == shared().scale)
+        return;
+    shared().scale = s;
+    for (Form* f : shared().forms) {
+        native::rescaleWindow(*f);
+        f->state().markAllDirty();
+    }
+}
+
 // ============================================================== message pass
 
 void plat::core::paint(Form& form)
@@ -174,10 +229,51 @@ void plat::core::finishPass(Presenter& presenter)
         if (!isLive(f))
             continue;
         if (f->state().visible)
-            presenter.present(*f);
+            present(*f, presenter);
         if (isLive(f))
             f->state().dirty.clear();
     }
+}
+
+void plat::core::present(Form& form, Presenter& presenter)
+{
+    presenter.prepare(form);
+    FormState& st = form.state();
+    const PixelSurface& picture = st.surface;
+    std::vector<TRect> rects;
+    rects.reserve(std::min(st.dirty.size(), mostSeparateRects));
+    TRect all{picture.width, picture.height, 0, 0};
+    for (const TRect& d : st.dirty) {
+        const TRect c{std::max(d.Left, 0), std::max(d.Top, 0), std::min(d.Right, picture.width),
+                      std::min(d.Bottom, picture.height)};
+        if (c.Left >= c.Right || c.Top >= c.Bottom)
+            continue;
+        all = {std::min(all.Left, c.Left), std::min(all.Top, c.Top), std::max(all.Right, c.Right),
+               std::max(all.Bottom, c.Bottom)};
+        rects.push_back(c);
+    }
+    if (rects.empty())
+        return;
+    if (rects.size() > mostSeparateRects)
+        rects.assign(1, all);
+    ScreenPixels screen;
+    if (!presenter.screenPixels(form, screen) || screen.bits == nullptr)
+        return;
+    // Until the system has applied a new size the window's memory may be
+    // smaller than the picture: what fits is shown.
+    const int32_t s = scale();
+    std::vector<TRect> shown;
+    shown.reserve(rects.size());
+    for (const TRect& r : rects) {
+        enlarge(picture, r, s, screen);
+        const TRect on = scaled(r, s);
+        const TRect c{on.Left, on.Top, std::min(on.Right, screen.width / s * s),
+                      std::min(on.Bottom, screen.height / s * s)};
+        if (c.Left < c.Right && c.Top < c.Bottom)
+            shown.push_back(c);
+    }
+    if (!shown.empty())
+        presenter.show(form, shown);
 }
 
 // ============================================================== input
@@ -203,29 +299,32 @@ uint16_t plat::core::keyUp(Form& form, uint16_t virtualKey, ShiftState shift)
 
 namespace {
 
-void pointerAt(const Form& form, int32_t x, int32_t y)
+// The pointer's screen position is remembered; the handlers get the
+// picture's pixel under it.
+TPoint pointerAt(const Form& form, int32_t x, int32_t y)
 {
     shared().pointer = {form.left() + x, form.top() + y};
+    return form.screenToClient(shared().pointer);
 }
 
 } // namespace
 
 void plat::core::mouseDown(Form& form, MouseButton button, ShiftState shift, int32_t x, int32_t y)
 {
-    pointerAt(form, x, y);
-    form.FormMouseDown(button, shift, x, y);
+    const TPoint p = pointerAt(form, x, y);
+    form.FormMouseDown(button, shift, p.X, p.Y);
 }
 
 void plat::core::mouseMove(Form& form, ShiftState shift, int32_t x, int32_t y)
 {
-    pointerAt(form, x, y);
-    form.FormMouseMove(shift, x, y);
+    const TPoint p = pointerAt(form, x, y);
+    form.FormMouseMove(shift, p.X, p.Y);
 }
 
 void plat::core::mouseUp(Form& form, MouseButton button, ShiftState shift, int32_t x, int32_t y)
 {
-    pointerAt(form, x, y);
-    form.FormMouseUp(button, shift, x, y);
+    const TPoint p = pointerAt(form, x, y);
+    form.FormMouseUp(button, shift, p.X, p.Y);
 }
 
 TPoint plat::core::lastPointer()

@@ -7,10 +7,13 @@
 //                    from this); the Form calls that only touch them live in
 //                    Core.cpp
 //   forms            every form in creation order
-//   message pass     finishPass: due timers, then FormPaint, then present
+//   scale            the pixel scale in use (Scale.h has the rule)
+//   message pass     finishPass: due timers, then FormPaint, then present:
+//                    the one place where a picture is enlarged by the scale
 //   input            key and mouse events handed to a form: the key-press
 //                    synthesis, the pointer's last position; the one place
-//                    where window coordinates become a form's
+//                    where window coordinates become a form's (divided by
+//                    the scale)
 //   focus debounce   the application stays active for a moment after the
 //                    focus left our windows (it may be moving between two)
 //   waits            how long a wait for input may last at most
@@ -19,6 +22,7 @@
 #include "platform/Form.h"
 #include "platform/PixelSurface.h"
 #include "platform/Types.h"
+#include "platform/core/Scale.h"
 
 #include <cstdint>
 #include <vector>
@@ -54,6 +58,9 @@ namespace native {
 // A new client size (at least 1 x 1, not the current one): the backend
 // makes a picture of that size into state().surface; false keeps the old one.
 bool resizePicture(Form& form, int32_t width, int32_t height);
+// The scale changed: the window becomes form.width() x form.height() on the
+// screen (its picture stays as it is).
+void rescaleWindow(Form& form);
 } // namespace native
 
 // ============================================================== forms
@@ -67,18 +74,41 @@ bool isLive(const Form* form);
 // The first main window, visible or not; null when there is none.
 Form* mainForm();
 
+// ============================================================== scale
+
+// 1, 2 or 3; 1 until a backend sets it.
+int32_t scale();
+// Clamped to 1..3. Every form's window takes its new size (rescaleWindow)
+// and is presented whole again.
+void setScale(int32_t s);
+
 // ============================================================== message pass
 
-// The backend's part of presenting: copy form.state().dirty (clipped, never
-// empty) to the screen. Called for visible forms only; the core clears the
-// list afterwards.
+// The backend's part of presenting: memory that stands for the window on the
+// screen, and showing rectangles of it. Called for visible forms only.
 class Presenter {
   public:
-    virtual void present(Form& form) = 0;
+    // First, with or without anything to present: the size and place the
+    // program set go to the window, so it is never seen with a new picture
+    // at its old size.
+    virtual void prepare(Form& form) { (void)form; }
+    // The window's pixels, form.width() x form.height() (or smaller while
+    // the system has not yet applied a new size); false when there is
+    // nowhere to draw now.
+    virtual bool screenPixels(Form& form, ScreenPixels& screen) = 0;
+    // These rectangles of it (screen pixels, never empty) were written.
+    virtual void show(Form& form, const std::vector<TRect>& rects) = 0;
 
   protected:
     ~Presenter() = default;
 };
+
+// More dirty rectangles than this in one pass are presented as their union:
+// each is a round trip to the display server, and one covering rectangle
+// costs less in copying than many cost in round trips.
+constexpr size_t mostSeparateRects = 16;
+// The form's dirty rectangles, enlarged into the presenter's pixels and shown.
+void present(Form& form, Presenter& presenter);
 
 // The tail of every message pass, after the backend has dispatched its
 // events: each visible form's due timer, then FormPaint for every form whose
@@ -95,8 +125,9 @@ void paint(Form& form);
 // as the handler left it (0: consumed).
 uint16_t keyDown(Form& form, uint16_t virtualKey, ShiftState shift, bool synthesizeKeyPress);
 uint16_t keyUp(Form& form, uint16_t virtualKey, ShiftState shift);
-// Mouse events in the window's coordinates; the pointer's screen position is
-// remembered from them.
+// Mouse events in the window's pixels, which the form's handler gets divided
+// by the scale (rounded down: a captured pointer left of the window stays
+// left of it); the pointer's screen position is remembered from them.
 void mouseDown(Form& form, MouseButton button, ShiftState shift, int32_t x, int32_t y);
 void mouseMove(Form& form, ShiftState shift, int32_t x, int32_t y);
 void mouseUp(Form& form, MouseButton button, ShiftState shift, int32_t x, int32_t y);

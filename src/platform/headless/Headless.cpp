@@ -36,6 +36,9 @@ namespace core = plat::core;
 
 struct plat::Form::Impl : core::FormState {
     std::vector<uint8_t> pixels;
+    // What the screen shows of the window: the picture enlarged by the scale.
+    std::vector<uint8_t> screen;
+    PixelSurface screenSurface;
     std::vector<TRect> presented;
 };
 
@@ -263,6 +266,11 @@ bool core::native::resizePicture(Form& form, int32_t width, int32_t height)
     return true;
 }
 
+void core::native::rescaleWindow(Form&)
+{
+    // The screen memory follows the size at the next present.
+}
+
 void plat::Form::setCaption(const AnsiString& caption)
 {
     impl_->caption = caption;
@@ -392,12 +400,21 @@ void dispatch(Event& e)
     }
 }
 
-// Presenting is remembering what would have gone to the screen.
+// Presenting is keeping what would have gone to the screen, and where.
 struct Recorder : core::Presenter {
-    void present(plat::Form& form) override
+    bool screenPixels(plat::Form& form, core::ScreenPixels& screen) override
     {
         plat::Form::Impl& im = *form.impl();
-        im.presented.insert(im.presented.end(), im.dirty.begin(), im.dirty.end());
+        const int32_t w = form.width(), h = form.height();
+        if (im.screenSurface.width != w || im.screenSurface.height != h)
+            core::allocatePixels(im.screen, im.screenSurface, w, h);
+        screen = {im.screenSurface.bits, w, h, im.screenSurface.pitch, 3};
+        return true;
+    }
+    void show(plat::Form& form, const std::vector<TRect>& rects) override
+    {
+        plat::Form::Impl& im = *form.impl();
+        im.presented.insert(im.presented.end(), rects.begin(), rects.end());
     }
 };
 
@@ -483,6 +500,7 @@ void reset()
     State& s = st();
     s = State{};
     core::resetState();
+    core::setScale(1);
     for (plat::Form* f : core::forms()) {
         f->impl()->visible = false;
         f->impl()->timerInterval = 0;
@@ -695,6 +713,16 @@ int32_t pendingEvents()
 void setPumpHook(std::function<void()> hook)
 {
     st().hook = std::move(hook);
+}
+
+void setScale(int32_t scale)
+{
+    core::setScale(scale);
+}
+
+const PixelSurface& screenPicture(plat::Form* form)
+{
+    return form->impl()->screenSurface;
 }
 
 std::vector<TRect> takePresented(plat::Form* form)

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -104,8 +105,15 @@ void plat::appPrepare()
     sdldesk::Desktop& d = desktop();
     if (d.videoUp || d.loader.joinable() || !hasDisplay())
         return;
+    // The desktop's DPI is asked on a connection of its own beside the
+    // library's loading, unless the user has chosen the scale.
+    const bool askDesktop = !plat::core::parseScaleSetting(std::getenv("KELVARA_SCALE"));
     try {
-        d.loader = std::thread([] { sdldesk::loadSdl(); });
+        d.loader = std::thread([askDesktop] {
+            sdldesk::loadSdl();
+            if (askDesktop)
+                desktop().desktopDpi = sdldesk::desktopDpi();
+        });
     } catch (...) {
         // No thread: the library opens with the first SDL call instead.
     }
@@ -140,6 +148,9 @@ bool plat::appInitialize()
             return false;
     }
     d.videoUp = true;
+    core::setScale(core::chooseScale(
+        std::getenv("KELVARA_SCALE"), [&d] { return d.desktopDpi > 0 ? d.desktopDpi : sdldesk::desktopDpi(); },
+        stderr));
     // Keys arrive as key events only; text events would double every press.
     SDL_StopTextInput();
     sdldesk::forgetLayout();
@@ -381,11 +392,9 @@ void dispatch(const SDL_Event& e)
 // Window sizes and places the program set are handed over first, so that a
 // window is never seen with a new picture at its old size.
 struct WindowPresenter : core::Presenter {
-    void present(Form& f) override
-    {
-        sdldesk::applyGeometry(*f.impl());
-        sdldesk::present(*f.impl());
-    }
+    void prepare(Form& f) override { sdldesk::applyGeometry(*f.impl()); }
+    bool screenPixels(Form& f, core::ScreenPixels& screen) override { return sdldesk::screenPixels(*f.impl(), screen); }
+    void show(Form& f, const std::vector<TRect>& rects) override { sdldesk::showRects(*f.impl(), rects); }
 };
 
 } // namespace

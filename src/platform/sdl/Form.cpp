@@ -42,37 +42,6 @@ bool takesFocus(plat::FormKind kind)
     return kind != plat::FormKind::Popup;
 }
 
-void wrapPicture(Form::Impl& im)
-{
-    if (im.picture)
-        SDL_FreeSurface(im.picture);
-    im.picture = SDL_CreateRGBSurfaceWithFormatFrom(im.surface.bits, im.surface.width, im.surface.height, 24,
-                                                    im.surface.pitch, SDL_PIXELFORMAT_BGR24);
-}
-
-// The window surface of an X display is 32-bit with the colour bytes in the
-// picture's own order; a plain copy of three bytes in four is several times
-// faster than SDL's general conversion, and it runs on every key's redraw.
-bool copyToWindow32(const Form::Impl& im, SDL_Surface* target, const SDL_Rect& r)
-{
-    const Uint32 f = target->format->format;
-    if ((f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888) || SDL_MUSTLOCK(target))
-        return false;
-    const uint8_t* from = im.surface.bits + static_cast<size_t>(r.y) * im.surface.pitch + r.x * 3;
-    auto* to = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(r.y) * target->pitch + r.x * 4;
-    for (int y = 0; y < r.h; ++y, from += im.surface.pitch, to += target->pitch) {
-        const uint8_t* s = from;
-        uint8_t* d = to;
-        for (int x = 0; x < r.w; ++x, s += 3, d += 4) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            d[3] = 0xFF;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 // ============================================================== backend side
@@ -82,8 +51,7 @@ void sdldesk::realiseWindow(Form::Impl& im)
     if (im.window || !desktop().videoUp)
         return;
     Form* f = im.owner;
-    im.window = SDL_CreateWindow(im.caption.c_str(), im.left, im.top, im.surface.width, im.surface.height,
-                                 windowFlags(f->kind()));
+    im.window = SDL_CreateWindow(im.caption.c_str(), im.left, im.top, f->width(), f->height(), windowFlags(f->kind()));
     if (!im.window)
         return;
     im.windowId = SDL_GetWindowID(im.window);
@@ -127,49 +95,60 @@ void sdldesk::applyGeometry(Form::Impl& im)
     im.geometryPending = false;
     int w = 0, h = 0, x = 0, y = 0;
     SDL_GetWindowSize(im.window, &w, &h);
-    if (w != im.surface.width || h != im.surface.height)
-        SDL_SetWindowSize(im.window, im.surface.width, im.surface.height);
+    if (w != im.owner->width() || h != im.owner->height())
+        SDL_SetWindowSize(im.window, im.owner->width(), im.owner->height());
     SDL_GetWindowPosition(im.window, &x, &y);
     if (x != im.left || y != im.top)
         SDL_SetWindowPosition(im.window, im.left, im.top);
 }
 
-void sdldesk::present(Form::Impl& im)
+bool sdldesk::screenPixels(Form::Impl& im, core::ScreenPixels& screen)
 {
-    if (!im.visible || !im.window || !im.picture || im.dirty.empty())
-        return;
+    if (!im.window)
+        return false;
     SDL_Surface* target = SDL_GetWindowSurface(im.window);
     if (!target)
-        return;
-    // Until the display server has applied a new size the window surface
-    // may be smaller than the picture: copy what fits.
-    int32_t w = std::min(im.surface.width, target->w);
-    int32_t h = std::min(im.surface.height, target->h);
-    // Many small rectangles cost more in round trips than one covering
-    // rectangle costs in copying.
-    constexpr size_t mostRects = 16;
-    std::vector<SDL_Rect> rects;
-    rects.reserve(std::min(im.dirty.size(), mostRects));
-    TRect all{w, h, 0, 0};
-    for (const TRect& d : im.dirty) {
-        TRect c{std::max(d.Left, 0), std::max(d.Top, 0), std::min(d.Right, w), std::min(d.Bottom, h)};
-        if (c.Left >= c.Right || c.Top >= c.Bottom)
-            continue;
-        all = {std::min(all.Left, c.Left), std::min(all.Top, c.Top), std::max(all.Right, c.Right),
-               std::max(all.Bottom, c.Bottom)};
-        rects.push_back({c.Left, c.Top, c.Right - c.Left, c.Bottom - c.Top});
+        return false;
+    // The window surface of an X display is 32-bit with the colour bytes in
+    // the picture's own order: the core writes into it directly.
+    const Uint32 f = target->format->format;
+    im.throughStaging = false;
+    if ((f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888) && !SDL_MUSTLOCK(target)) {
+        screen = {static_cast<uint8_t*>(target->pixels), target->w, target->h, target->pitch, 4};
+        return true;
     }
-    if (rects.empty())
-        return;
-    if (rects.size() > mostRects)
-        rects.assign(1, SDL_Rect{all.Left, all.Top, all.Right - all.Left, all.Bottom - all.Top});
-    for (SDL_Rect r : rects) {
-        if (copyToWindow32(im, target, r))
-            continue;
-        SDL_Rect to = r;
-        SDL_BlitSurface(im.picture, &r, target, &to);
+    // Any other layout: through pixels of our own, which SDL converts.
+    if (!im.staging || im.staging->w != target->w || im.staging->h != target->h) {
+        if (im.staging)
+            SDL_FreeSurface(im.staging);
+        im.staging = nullptr;
+        core::allocatePixels(im.stagingPixels, im.stagingSurface, target->w, target->h);
+        im.staging = SDL_CreateRGBSurfaceWithFormatFrom(im.stagingSurface.bits, target->w, target->h, 24,
+                                                        im.stagingSurface.pitch, SDL_PIXELFORMAT_BGR24);
+        if (!im.staging)
+            return false;
     }
-    SDL_UpdateWindowSurfaceRects(im.window, rects.data(), static_cast<int>(rects.size()));
+    screen = {im.stagingSurface.bits, target->w, target->h, im.stagingSurface.pitch, 3};
+    im.throughStaging = true;
+    return true;
+}
+
+void sdldesk::showRects(Form::Impl& im, const std::vector<TRect>& rects)
+{
+    SDL_Surface* target = im.window ? SDL_GetWindowSurface(im.window) : nullptr;
+    if (!target)
+        return;
+    std::vector<SDL_Rect> sdlRects;
+    sdlRects.reserve(rects.size());
+    for (const TRect& r : rects) {
+        SDL_Rect sr{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
+        if (im.throughStaging && im.staging) {
+            SDL_Rect to = sr;
+            SDL_BlitSurface(im.staging, &sr, target, &to);
+        }
+        sdlRects.push_back(sr);
+    }
+    SDL_UpdateWindowSurfaceRects(im.window, sdlRects.data(), static_cast<int>(sdlRects.size()));
 }
 
 void sdldesk::applyCursor(Form::Impl& im)
@@ -236,8 +215,8 @@ Form::Form(FormKind kind) : kind_(kind), impl_(new Impl), state_(impl_)
 Form::~Form()
 {
     core::removeForm(*this);
-    if (impl_->picture)
-        SDL_FreeSurface(impl_->picture);
+    if (impl_->staging)
+        SDL_FreeSurface(impl_->staging);
     if (impl_->window)
         SDL_DestroyWindow(impl_->window);
     delete impl_;
@@ -254,9 +233,13 @@ bool core::native::resizePicture(Form& form, int32_t width, int32_t height)
 {
     Form::Impl& im = *form.impl();
     allocatePixels(im.pixels, im.surface, width, height);
-    wrapPicture(im);
     im.geometryPending = true;
     return true;
+}
+
+void core::native::rescaleWindow(Form& form)
+{
+    form.impl()->geometryPending = true;
 }
 
 void Form::setPosition(int32_t left, int32_t top)

@@ -31,16 +31,27 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace core = plat::core;
 
+// A 24-bit top-down DIB section selected into a memory DC.
+struct Dib {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ firstBitmap = nullptr; // the memory DC's own bitmap, put back before it is deleted
+    PixelSurface surface;
+};
+
 struct plat::Form::Impl : core::FormState {
     HWND hwnd = nullptr;
-    HDC pictureDc = nullptr;
-    HBITMAP picture = nullptr;
-    HGDIOBJ firstBitmap = nullptr; // the memory DC's own bitmap, put back before it is deleted
+    Dib picture; // its rows are the form's surface
+    // The window's pixels at a scale above 1: the core enlarges the picture
+    // into them, and the window is copied from them as from the picture at 1x.
+    Dib screen;
 };
 
 // ============================================================== state
@@ -48,8 +59,9 @@ struct plat::Form::Impl : core::FormState {
 namespace {
 
 constexpr char windowClassName[] = "KelvaraForm";
-// More dirty rectangles than this in one pass are presented as their union.
-constexpr size_t maxSeparateBlits = 64;
+#ifndef WM_DPICHANGED
+constexpr UINT WM_DPICHANGED = 0x02E0;
+#endif
 
 struct Desktop {
     HINSTANCE instance = nullptr;
@@ -57,6 +69,8 @@ struct Desktop {
     bool comStarted = false;
     AnsiString title;
     bool keyConsumed = false; // the last key-down handler set the key to 0
+    bool scaleDecided = false;
+    bool scaleChosen = false; // KELVARA_SCALE holds a valid scale
 };
 
 Desktop& desk()
@@ -107,7 +121,7 @@ bool ensureWindowClass()
 
 // ============================================================== window picture
 
-bool makePicture(plat::Form::Impl& im, int32_t width, int32_t height)
+bool makeDib(Dib& dib, int32_t width, int32_t height)
 {
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -120,57 +134,86 @@ bool makePicture(plat::Form::Impl& im, int32_t width, int32_t height)
     HBITMAP bmp = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bmp || !bits)
         return false;
-    if (!im.pictureDc)
-        im.pictureDc = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(im.pictureDc, bmp);
-    if (im.picture)
-        ::DeleteObject(im.picture);
+    if (!dib.dc)
+        dib.dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dib.dc, bmp);
+    if (dib.bitmap)
+        ::DeleteObject(dib.bitmap);
     else
-        im.firstBitmap = old;
-    im.picture = bmp;
+        dib.firstBitmap = old;
+    dib.bitmap = bmp;
     // DIB rows are padded to 4 bytes, which is the pitch every window picture has.
     int32_t pitch = surfacePitch(width);
     std::memset(bits, 0, static_cast<size_t>(pitch) * height);
-    im.surface = {static_cast<uint8_t*>(bits), width, height, pitch};
+    dib.surface = {static_cast<uint8_t*>(bits), width, height, pitch};
     return true;
 }
 
-void freePicture(plat::Form::Impl& im)
+void freeDib(Dib& dib)
 {
-    if (im.pictureDc) {
-        if (im.firstBitmap)
-            ::SelectObject(im.pictureDc, im.firstBitmap);
-        ::DeleteDC(im.pictureDc);
+    if (dib.dc) {
+        if (dib.firstBitmap)
+            ::SelectObject(dib.dc, dib.firstBitmap);
+        ::DeleteDC(dib.dc);
     }
-    if (im.picture)
-        ::DeleteObject(im.picture);
-    im.pictureDc = nullptr;
-    im.picture = nullptr;
-    im.surface = {};
+    if (dib.bitmap)
+        ::DeleteObject(dib.bitmap);
+    dib = {};
 }
 
-void present(plat::Form::Impl& im)
+bool makePicture(plat::Form::Impl& im, int32_t width, int32_t height)
 {
-    if (im.dirty.empty())
-        return;
-    if (im.hwnd && im.pictureDc) {
-        if (im.dirty.size() > maxSeparateBlits) {
-            TRect u = im.dirty.front();
-            for (const TRect& r : im.dirty)
-                u = {std::min(u.Left, r.Left), std::min(u.Top, r.Top), std::max(u.Right, r.Right),
-                     std::max(u.Bottom, r.Bottom)};
-            im.dirty.assign(1, u);
-        }
-        if (HDC dc = ::GetDC(im.hwnd)) {
-            for (const TRect& r : im.dirty)
-                ::BitBlt(dc, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, im.pictureDc, r.Left, r.Top, SRCCOPY);
-            ::ReleaseDC(im.hwnd, dc);
-        }
+    if (!makeDib(im.picture, width, height))
+        return false;
+    im.surface = im.picture.surface;
+    return true;
+}
+
+// The memory the window is copied from: the picture itself at 1x, else the
+// enlarged copy, made at the window's size when that has changed.
+Dib* screenDib(plat::Form::Impl& im)
+{
+    if (core::scale() == 1) {
+        if (im.screen.bitmap)
+            freeDib(im.screen);
+        return im.picture.dc ? &im.picture : nullptr;
     }
+    const int32_t w = im.owner->width(), h = im.owner->height();
+    if ((im.screen.surface.width != w || im.screen.surface.height != h) && !makeDib(im.screen, w, h)) {
+        freeDib(im.screen);
+        return nullptr;
+    }
+    return &im.screen;
+}
+
+core::ScreenPixels pixelsOf(const Dib& dib)
+{
+    const PixelSurface& s = dib.surface;
+    return {s.bits, s.width, s.height, s.pitch, 3};
 }
 
 struct WindowPresenter : core::Presenter {
-    void present(plat::Form& f) override { ::present(*f.impl()); }
+    bool screenPixels(plat::Form& f, core::ScreenPixels& screen) override
+    {
+        plat::Form::Impl& im = *f.impl();
+        Dib* dib = im.hwnd ? screenDib(im) : nullptr;
+        if (!dib)
+            return false;
+        screen = pixelsOf(*dib);
+        return true;
+    }
+    void show(plat::Form& f, const std::vector<TRect>& rects) override
+    {
+        plat::Form::Impl& im = *f.impl();
+        Dib* dib = screenDib(im);
+        if (!dib)
+            return;
+        if (HDC dc = ::GetDC(im.hwnd)) {
+            for (const TRect& r : rects)
+                ::BitBlt(dc, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, dib->dc, r.Left, r.Top, SRCCOPY);
+            ::ReleaseDC(im.hwnd, dc);
+        }
+    }
 };
 
 HCURSOR cursorFor(plat::CursorShape shape)
@@ -255,7 +298,17 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         PAINTSTRUCT ps;
         if (HDC dc = ::BeginPaint(hwnd, &ps)) {
             const RECT& r = ps.rcPaint;
-            ::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, im->pictureDc, r.left, r.top, SRCCOPY);
+            if (Dib* from = screenDib(*im)) {
+                // The enlarged copy may lag behind the picture by this pass's
+                // dirty parts: brought up to date where it is shown.
+                if (from != &im->picture) {
+                    const int32_t sc = core::scale();
+                    core::enlarge(im->surface,
+                                  {r.left / sc, r.top / sc, (r.right + sc - 1) / sc, (r.bottom + sc - 1) / sc}, sc,
+                                  pixelsOf(*from));
+                }
+                ::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, from->dc, r.left, r.top, SRCCOPY);
+            }
         }
         ::EndPaint(hwnd, &ps);
         return 0;
@@ -329,6 +382,12 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_CLOSE:
         f->close();
         return 0;
+    case WM_DPICHANGED:
+        // The main window went to a screen of another DPI: every window
+        // follows it, unless the user chose the scale.
+        if (f->kind() == plat::FormKind::Main && !desk().scaleChosen)
+            core::setScale(core::scaleForDpi(LOWORD(wp)));
+        return 0;
     case WM_WINDOWPOSCHANGED: {
         const auto* p = reinterpret_cast<const WINDOWPOS*>(lp);
         if (!(p->flags & SWP_NOMOVE) && !::IsIconic(hwnd)) {
@@ -392,7 +451,9 @@ plat::Form::~Form()
         ::SetWindowLongPtrA(impl_->hwnd, GWLP_USERDATA, 0);
         ::DestroyWindow(impl_->hwnd);
     }
-    freePicture(*impl_);
+    freeDib(impl_->picture);
+    freeDib(impl_->screen);
+    impl_->surface = {};
     delete impl_;
 }
 
@@ -409,8 +470,16 @@ bool core::native::resizePicture(Form& form, int32_t width, int32_t height)
     if (!makePicture(im, width, height))
         return false;
     if (im.hwnd)
-        ::SetWindowPos(im.hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(im.hwnd, nullptr, 0, 0, width * core::scale(), height * core::scale(),
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return true;
+}
+
+void core::native::rescaleWindow(Form& form)
+{
+    Form::Impl& im = *form.impl();
+    if (im.hwnd)
+        ::SetWindowPos(im.hwnd, nullptr, 0, 0, form.width(), form.height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void plat::Form::setPosition(int32_t left, int32_t top)
@@ -502,9 +571,72 @@ void plat::appPrepare()
     // Nothing worth loading ahead: the system's window libraries are there.
 }
 
+namespace {
+
+// The calls of newer Windows versions, looked up so that the program still
+// starts on older ones (which then scale it themselves or not at all).
+using SetContextFn = BOOL(WINAPI*)(HANDLE);
+using SetAwarenessFn = HRESULT(WINAPI*)(int);
+using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+using GetDpiForSystemFn = UINT(WINAPI*)();
+
+template <typename Fn> Fn lookUp(const char* module, const char* name)
+{
+    HMODULE m = ::GetModuleHandleA(module);
+    if (!m)
+        m = ::LoadLibraryA(module);
+    return m ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(m, name))) : nullptr;
+}
+
+// Each window is told its screen's DPI, and Windows leaves its pixels alone:
+// an unaware program's window would be stretched with blur.
+void becomeDpiAware()
+{
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, then _PER_MONITOR_AWARE.
+    if (auto set = lookUp<SetContextFn>("user32.dll", "SetProcessDpiAwarenessContext")) {
+        if (set(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4))) ||
+            set(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-3))))
+            return;
+    }
+    if (auto set = lookUp<SetAwarenessFn>("shcore.dll", "SetProcessDpiAwareness")) {
+        if (SUCCEEDED(set(2))) // PROCESS_PER_MONITOR_DPI_AWARE
+            return;
+    }
+    ::SetProcessDPIAware();
+}
+
+// The DPI of the screen the windows open on (the primary one).
+double primaryScreenDpi()
+{
+    if (auto get = lookUp<GetDpiForMonitorFn>("shcore.dll", "GetDpiForMonitor")) {
+        UINT x = 0, y = 0;
+        HMONITOR m = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+        if (m && SUCCEEDED(get(m, 0 /* MDT_EFFECTIVE_DPI */, &x, &y)) && x > 0)
+            return x;
+    }
+    if (auto get = lookUp<GetDpiForSystemFn>("user32.dll", "GetDpiForSystem"))
+        if (UINT dpi = get())
+            return dpi;
+    double dpi = core::baseDpi;
+    if (HDC dc = ::GetDC(nullptr)) {
+        dpi = ::GetDeviceCaps(dc, LOGPIXELSX);
+        ::ReleaseDC(nullptr, dc);
+    }
+    return dpi;
+}
+
+} // namespace
+
 bool plat::appInitialize()
 {
     Desktop& d = desk();
+    if (!d.scaleDecided) {
+        d.scaleDecided = true;
+        becomeDpiAware();
+        const char* setting = std::getenv("KELVARA_SCALE");
+        d.scaleChosen = core::parseScaleSetting(setting).has_value();
+        core::setScale(core::chooseScale(setting, primaryScreenDpi, stderr));
+    }
     if (!d.comStarted)
         d.comStarted = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
     return ensureWindowClass();
