@@ -7,6 +7,7 @@
 #include "platform/Application.h"
 #include "windows/Wselector.h"
 
+#include <cstdio>
 #include <cstring>
 
 using namespace apptest;
@@ -244,5 +245,8 @@ TEST_P(ScaleTest, TitleStripDragFollowsThePointerPixelForPixel)
     EXPECT_EQ(Fmain->top(), top - 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, ScaleTest, ::testing::Values(2, 3),
-                         [](const auto& info) { return "x" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Scales, ScaleTest, ::testing::Values(2, 3), [](const auto& info) {
+    char name[8];
+    std::snprintf(name, sizeof name, "x%d", static_cast<int>(info.param));
+    return std::string(name);
+});

@@ -105,7 +105,8 @@ TEST(ScaleRule, ABadSettingIsNamedInOneLineAndTheDesktopDecides)
     EXPECT_EQ(c.errors.find('\n'), c.errors.size() - 1) << c.errors;
 
     // A value with line breaks and of any length still gives one short line.
-    const std::string longValue = "2\n3\r" + std::string(500, 'x');
+    std::string longValue(500, 'x');
+    longValue.replace(0, 4, "2\n3\r");
     const Choice d = choose(longValue.c_str(), 96);
     EXPECT_EQ(d.scale, 1);
     EXPECT_EQ(d.errors.find('\n'), d.errors.size() - 1) << d.errors;
