@@ -54,6 +54,7 @@ void Program::createForms()
         FfreeAppsSplashScreen = new TFfreeAppsSplashScreen();
 
     windowsHost.poll = [this] { synth.poll(); };
+    windowsHost.waitLimit = [this] { return synth.waitLimit(); };
     windowsHost.selectorChose = [this](void* target, int32_t index) { synth.selectorChose(target, index); };
     windowsHost.mainKeyUp = [](uint16_t& key, plat::ShiftState shift) {
         if (Fmain != nullptr)

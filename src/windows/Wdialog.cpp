@@ -7,6 +7,7 @@
 #include "gfx/Geometry.h"
 #include "platform/Application.h"
 #include "platform/Time.h"
+#include "windows/ModalLoop.h"
 #include "windows/WindowsHost.h"
 #include "windows/Wselector.h"
 
@@ -21,7 +22,8 @@ SavedControlContext savedContext;
 
 namespace {
 
-constexpr uint32_t loopTurnMs = 2;
+// How often a dialog without the focus asks for it again.
+constexpr uint32_t focusRetryMs = 250;
 constexpr int32_t titleBandBottom = 23; // a press down to this row drags the window
 
 // The colours of the dialog being shown, fixed by beginDialog.
@@ -188,16 +190,18 @@ void runDialog(const AnsiString& caption)
     if (Fdialog != nullptr) {
         Fdialog->show();
         while (Fdialog->visible()) {
-            const uint32_t start = plat::timeGetTime();
-            poll();
-            plat::processMessages();
-            const uint32_t spent = plat::timeGetTime() - start;
-            if (spent < loopTurnMs)
-                plat::Sleep(loopTurnMs - spent);
-            if (Fdialog->visible() && !Fdialog->active())
-                Fdialog->setFocus();
-            if (windowsHost.mainClosing && windowsHost.mainClosing())
-                Fdialog->close();
+            // Without the focus the dialog asks for it again now and then,
+            // so it wakes for that too.
+            const bool focused = Fdialog->active();
+            modalTurn(
+                [] {
+                    if (Fdialog->visible() && !Fdialog->active())
+                        Fdialog->setFocus();
+                    if (windowsHost.mainClosing && windowsHost.mainClosing())
+                        Fdialog->close();
+                    return Fdialog->visible();
+                },
+                {focused ? plat::noWaitLimit : focusRetryMs, true});
         }
     }
     giveContextBack();

@@ -7,6 +7,7 @@
 #include "gfx/Geometry.h"
 #include "platform/Application.h"
 #include "platform/Time.h"
+#include "windows/ModalLoop.h"
 #include "windows/PageLinks.h"
 #include "windows/SplashPictures.h"
 #include "windows/WindowsHost.h"
@@ -33,7 +34,7 @@ namespace {
 constexpr int32_t w = TFfreeAppsSplashScreen::designWidth;
 constexpr int32_t h = TFfreeAppsSplashScreen::designHeight;
 constexpr uint32_t timedStayMs = 2000;
-constexpr uint32_t loopTurnMs = 5;
+constexpr uint32_t frameMs = 5;
 constexpr TColor black = 0x00000000;
 constexpr TColor white = 0x00FFFFFF;
 constexpr TColor silver = 0x00C0C0C0;
@@ -278,8 +279,8 @@ void TFfreeAppsSplashScreen::showSplash(bool persistentMode)
     begun = false;
     uint32_t start = shownAt;
     while (visible()) {
-        plat::processMessages();
-        plat::Sleep(loopTurnMs);
+        // The glow moves on every frame: the splash wakes for it.
+        modalTurn([this] { return visible(); }, {frameMs, false});
         animateGlow();
         if (linkHover)
             start = plat::GetTickCount();

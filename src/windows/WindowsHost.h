@@ -10,6 +10,7 @@
 
 struct WindowsHost {
     std::function<void()> poll;                                           // the engine's service turn
+    std::function<uint32_t()> waitLimit;                                  // how long the engine may wait for input
     std::function<void(void* target, int32_t index)> selectorChose;       // a grid choice for the engine
     std::function<void(uint16_t& key, plat::ShiftState shift)> mainKeyUp; // the main window's key-up handler
     std::function<bool()> mainClosing;                                    // the main window has been asked to close

@@ -6,6 +6,7 @@
 #include "gfx/Geometry.h"
 #include "platform/Application.h"
 #include "platform/Time.h"
+#include "windows/ModalLoop.h"
 #include "windows/WindowsHost.h"
 
 #include <algorithm>
@@ -21,7 +22,6 @@ constexpr TColor white = 0x00FFFFFF;
 const TColor hoverTint = scaleColour(scaleColour(0x00F8C4C4, 0.6f), 1.25f);
 constexpr int32_t defaultColumnWidth = 112;
 constexpr int32_t screenMargin = 5;
-constexpr uint32_t loopTurnMs = 2;
 
 void poll()
 {
@@ -90,7 +90,6 @@ TFselector::TFselector() : plat::Form(plat::FormKind::Popup), canvas_(surface(),
 {
     setClientSize(129, 126);
     setStayOnTop(true);
-    startTimer(50);
     resetSettings();
 }
 
@@ -131,15 +130,12 @@ int32_t TFselector::showMenu(const Llist<AnsiString>& newItems, int32_t newCurre
     menuLook = true;
     showNow();
     while (visible()) {
-        uint32_t start = plat::timeGetTime();
-        poll();
-        plat::processMessages();
-        uint32_t spent = plat::timeGetTime() - start;
-        if (spent < loopTurnMs)
-            plat::Sleep(loopTurnMs - spent);
-        // A menu must not outlive the window it belongs to.
-        if (visible() && windowsHost.mainClosing && windowsHost.mainClosing())
-            close();
+        modalTurn([this] {
+            // A menu must not outlive the window it belongs to.
+            if (visible() && windowsHost.mainClosing && windowsHost.mainClosing())
+                close();
+            return visible();
+        });
     }
     return chosen;
 }
@@ -306,6 +302,10 @@ void TFselector::trackPointer(int32_t x, int32_t y)
         hover = under;
         FormPaint();
     }
+    if (hover != -1 && !hoverWatched_) {
+        hoverWatched_ = true;
+        startTimer(50);
+    }
 }
 
 void TFselector::FormMouseMove(plat::ShiftState, int32_t x, int32_t y)
@@ -315,8 +315,11 @@ void TFselector::FormMouseMove(plat::ShiftState, int32_t x, int32_t y)
 
 void TFselector::timerTimer()
 {
-    if (hover == -1)
+    if (hover == -1) {
+        hoverWatched_ = false;
+        stopTimer();
         return;
+    }
     const TPoint p = screenToClient(plat::cursorPos());
     if (!pointInRect(p.X, p.Y, {0, 0, clientWidth(), clientHeight()})) {
         hover = -1;

@@ -174,6 +174,8 @@ TEST_F(DialogTest, ClosesWhenTheMainWindowIsClosedAndGivesTheDrawingContextBack)
     ControlContext during;
     headless::postCall(10, [&] { during = controlContext; });
     headless::postClose(30, main.get());
+    // The engine has a note falling due at 20 ms.
+    windowsHost.waitLimit = [] { return headless::now() < 20 ? 20 - headless::now() : plat::noWaitLimit; };
     showHotKeys();
 
     EXPECT_LE(headless::now(), 34u);
@@ -186,7 +188,8 @@ TEST_F(DialogTest, ClosesWhenTheMainWindowIsClosedAndGivesTheDrawingContextBack)
     EXPECT_EQ(controlContext.windowCanvas, &mainCanvas);
     EXPECT_EQ(controlContext.faceColour, 0x00D8D8D8);
     EXPECT_EQ(controlContext.textColour, 0x00373737);
-    EXPECT_LE(longestPollGap(0), 2u) << "the engine keeps polling while the dialog is open";
+    EXPECT_NE(std::find(polls.begin(), polls.end(), 20u), polls.end())
+        << "the engine is served when its note falls due while the dialog is open";
 }
 
 TEST_F(DialogTest, PressOnTheDialogOnlyClosesAnOpenSelector)

@@ -106,18 +106,6 @@ class WindowsTest : public ::testing::Test {
         }
     }
 
-    // The largest gap between two engine polls from `from` on.
-    uint32_t longestPollGap(uint32_t from) const
-    {
-        uint32_t last = from, gap = 0;
-        for (uint32_t t : polls)
-            if (t >= from) {
-                gap = std::max(gap, t - last);
-                last = t;
-            }
-        return gap;
-    }
-
     std::unique_ptr<FakeMain> main;
     std::vector<uint32_t> polls;
     std::vector<Choice> choices;
