@@ -252,7 +252,7 @@ void keyEvent(const SDL_KeyboardEvent& e)
     const uint16_t key = core::keyDown(*f, vk, shift, true);
     // A key the form left unconsumed keeps its system meaning; the one that
     // matters here is Alt+F4, when no window manager took it first.
-    if (key == 115 && (shift & plat::ssAlt) && !e.repeat)
+    if (key == plat::vk::F4 && (shift & plat::ssAlt) && !e.repeat)
         f->close();
 }
 
