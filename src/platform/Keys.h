@@ -79,6 +79,13 @@ enum Code : uint16_t {
 };
 } // namespace vk
 
+// One row of a backend's table from its system's physical key codes to the
+// codes a US layout gives there.
+template <typename Physical> struct PhysicalKey {
+    Physical physical;
+    uint16_t virtualKey;
+};
+
 // The unshifted character the current layout gives for a virtual key, letters
 // in upper case (MapVirtualKeyA with MAPVK_VK_TO_CHAR); 0 when there is none.
 uint8_t keyLabelChar(int32_t virtualKey);

@@ -10,10 +10,7 @@ namespace {
 
 namespace vk = plat::vk;
 
-struct KeyCode {
-    SDL_Scancode scancode;
-    uint16_t virtualKey;
-};
+using KeyCode = plat::PhysicalKey<SDL_Scancode>;
 
 // What a US layout gives at each physical key, as Windows numbers it. Where
 // two keys give one code (both Shift keys, both Enter keys) the first one
@@ -134,9 +131,9 @@ struct Tables {
     {
         scancode.fill(SDL_SCANCODE_UNKNOWN);
         for (const KeyCode& k : keyCodes) {
-            virtualKey[k.scancode] = k.virtualKey;
+            virtualKey[k.physical] = k.virtualKey;
             if (scancode[k.virtualKey] == SDL_SCANCODE_UNKNOWN)
-                scancode[k.virtualKey] = k.scancode;
+                scancode[k.virtualKey] = k.physical;
         }
     }
 };

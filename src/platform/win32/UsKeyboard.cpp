@@ -6,10 +6,7 @@ namespace {
 
 namespace vk = plat::vk;
 
-struct ScanKey {
-    uint8_t scanCode;
-    uint8_t virtualKey;
-};
+using ScanKey = plat::PhysicalKey<uint8_t>;
 
 // Set-1 scan codes of the typing area and the codes a US layout gives there,
 // one keyboard row to a line.
@@ -33,7 +30,7 @@ constexpr ScanKey usTypingArea[] = {
 int32_t win32::usVirtualKeyForScanCode(uint32_t scanCode)
 {
     for (const ScanKey& k : usTypingArea)
-        if (k.scanCode == scanCode)
+        if (k.physical == scanCode)
             return k.virtualKey;
     return 0;
 }
@@ -42,7 +39,7 @@ uint32_t win32::scanCodeForUsVirtualKey(int32_t virtualKey)
 {
     for (const ScanKey& k : usTypingArea)
         if (k.virtualKey == virtualKey)
-            return k.scanCode;
+            return k.physical;
     return 0;
 }
 
