@@ -7,14 +7,8 @@
 #   share/icons/hicolor/scalable/apps/        the entry's icon
 # The user's options are kept in the user's configuration folder whenever the
 # program's own folder is not writable, as under a system prefix.
-if(NOT TARGET kelvara-piano)
-  return()
-endif()
-
 install(TARGETS kelvara-piano RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/assets/runtime)
-  install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/assets/runtime/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvara)
-endif()
+install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/assets/runtime/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvara)
 if(NOT WIN32)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/assets/desktop/kelvara-piano.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -5,8 +5,7 @@
 #   bench/latency/run.sh [BUILD_DIR]      (default: build/ in the source tree)
 #
 # Sets up everything it needs on a private display and a private JACK server,
-# and takes it all down again: missing Debian packages (apt-get, through sudo
-# when not root), the build of kelvara-piano and kelvara-latency, Xvfb with
+# and takes it all down again: missing Debian packages (scripts/deps.sh bench), the build of kelvara-piano and kelvara-latency, Xvfb with
 # openbox, jackd with the dummy driver (48 kHz, 64 frames). The program runs
 # from a copy in a temporary folder with an options.cfg of its own.
 #
@@ -32,19 +31,7 @@ say() { printf '%s\n' "$*" >&2; }
 
 # ---------------------------------------------------------------- packages
 
-needed=(xvfb openbox x11-utils jackd2 jack-keyboard libjack-jackd2-dev libx11-dev libxtst-dev
-        libxdamage-dev fluid-soundfont-gm cmake ninja-build pkg-config)
-missing=()
-for p in "${needed[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  say "installing: ${missing[*]}"
-  as_root=()
-  [[ $(id -u) -ne 0 ]] && as_root=(sudo)
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+"$source_dir/scripts/deps.sh" bench
 
 # ---------------------------------------------------------------- build
 

@@ -6,6 +6,7 @@
 #include "gfx/ControlContext.h"
 #include "gfx/Geometry.h"
 #include "platform/Application.h"
+#include "platform/Keys.h"
 #include "platform/Time.h"
 #include "windows/ModalLoop.h"
 #include "windows/WindowsHost.h"
@@ -242,7 +243,7 @@ void TFdialog::FormPaint()
 
 void TFdialog::FormKeyDown(uint16_t& key, plat::ShiftState)
 {
-    if (key == 13 || key == 27)
+    if (key == plat::vk::Return || key == plat::vk::Escape)
         close();
 }
 

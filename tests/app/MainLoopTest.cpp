@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 
 #include "gfx/Geometry.h"
+#include "platform/Keys.h"
 #include "windows/WfreeAppsSplashScreen.h"
 
 #include <cstring>
@@ -12,7 +13,7 @@ using namespace apptest;
 
 namespace {
 
-constexpr uint16_t vkEscape = 27;
+constexpr uint16_t vkEscape = plat::vk::Escape;
 
 } // namespace
 
@@ -157,7 +158,7 @@ TEST_F(AppTest, ClosingTheWindowEndsTheLoopAndSavesTheOptions)
 {
     start();
     program->createForms();
-    headless::postKeyDown(running, 112); // F1
+    headless::postKeyDown(running, plat::vk::F1);
     headless::postClose(running + 50, Fmain);
     program->run();
     EXPECT_TRUE(Fmain->closing);

@@ -3,6 +3,7 @@
 // the drawing context handed back, and polling while it is open.
 #include "WindowsFixture.h"
 #include "gfx/Colour.h"
+#include "platform/Keys.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST_F(DialogTest, HotKeyTableIsCentredWithOkAndTheLookOfEitherScheme)
             textPixels = countColour(f, {25, 50, 120, 70}, c.text); // "Sustain pedal"
             saveWindowPicture(f, c.picture);
         });
-        headless::postKeyDown(now + 20, 13);
+        headless::postKeyDown(now + 20, plat::vk::Return);
         showHotKeys();
 
         EXPECT_EQ(w, 480);
@@ -86,7 +87,7 @@ TEST_F(DialogTest, EnterAndEscCloseItOtherKeysDoNotAndNoKeyReachesTheMainWindow)
         headless::postKeyDown(now + 10, c.key);
         if (!c.closes) {
             headless::postKeyUp(now + 11, c.key);
-            headless::postKeyDown(now + 200, 27);
+            headless::postKeyDown(now + 200, plat::vk::Escape);
         }
         showHotKeys();
         const uint32_t took = headless::now() - now;
@@ -127,7 +128,7 @@ TEST_F(DialogTest, ReleaseOverOkClosesWhereverThePressBegan)
         headless::postMouseMove(now + 12, Fdialog, c.release.X, c.release.Y, plat::ssLeft);
         headless::postMouseUp(now + 14, Fdialog, MouseButton::Left, c.release.X, c.release.Y);
         if (!c.closes)
-            headless::postKeyDown(now + 100, 27);
+            headless::postKeyDown(now + 100, plat::vk::Escape);
         showHotKeys();
         const uint32_t took = headless::now() - now;
         if (c.closes)
@@ -154,7 +155,7 @@ TEST_F(DialogTest, TitleBandDragsTheWindowLowerDownNothingMoves)
         headless::postMouseMove(now + 12, Fdialog, 150, c.pressY + 30, plat::ssLeft);
         headless::postCall(now + 14, [&] { at = {Fdialog->left(), Fdialog->top()}; });
         headless::postMouseUp(now + 16, Fdialog, MouseButton::Left, 150, c.pressY + 30);
-        headless::postKeyDown(now + 20, 27);
+        headless::postKeyDown(now + 20, plat::vk::Escape);
         showHotKeys();
         EXPECT_EQ(at.X, dialogLeft + c.dx);
         EXPECT_EQ(at.Y, dialogTop + c.dy);
@@ -207,7 +208,7 @@ TEST_F(DialogTest, PressOnTheDialogOnlyClosesAnOpenSelector)
         selectorOpenAfter = Fselector->visible();
         at = {Fdialog->left(), Fdialog->top()};
     });
-    headless::postKeyDown(20, 27);
+    headless::postKeyDown(20, plat::vk::Escape);
     showHotKeys();
     EXPECT_FALSE(selectorOpenAfter);
     EXPECT_EQ(at.X, dialogLeft) << "the press started no drag";

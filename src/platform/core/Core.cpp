@@ -278,6 +278,12 @@ void plat::core::present(Form& form, Presenter& presenter)
 
 // ============================================================== input
 
+plat::ShiftState plat::core::shiftState(const Held& held)
+{
+    return (held.shift ? ssShift : 0) | (held.alt ? ssAlt : 0) | (held.ctrl ? ssCtrl : 0) | (held.left ? ssLeft : 0) |
+           (held.right ? ssRight : 0) | (held.middle ? ssMiddle : 0);
+}
+
 uint16_t plat::core::keyDown(Form& form, uint16_t virtualKey, ShiftState shift, bool synthesizeKeyPress)
 {
     uint16_t key = virtualKey;

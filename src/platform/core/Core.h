@@ -119,6 +119,13 @@ void paint(Form& form);
 
 // ============================================================== input
 
+// The modifier keys and mouse buttons down, as the handlers get them.
+struct Held {
+    bool shift = false, alt = false, ctrl = false;
+    bool left = false, right = false, middle = false;
+};
+ShiftState shiftState(const Held& held);
+
 // A key-down to the form's handler; with synthesizeKeyPress (systems that
 // give no characters of their own) a key the handler left alone, without
 // Alt, also gives FormKeyPress with the layout's character. Returns the key

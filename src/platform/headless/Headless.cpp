@@ -68,9 +68,12 @@ void usKeyLabels(std::map<int32_t, uint8_t>& labels)
         labels[c] = static_cast<uint8_t>(c);
     for (int c = '0'; c <= '9'; ++c)
         labels[c] = static_cast<uint8_t>(c);
-    labels[32] = ' ';
-    const std::pair<int32_t, char> oem[] = {{186, ';'}, {187, '='}, {188, ','},  {189, '-'}, {190, '.'}, {191, '/'},
-                                            {192, '`'}, {219, '['}, {220, '\\'}, {221, ']'}, {222, '\''}};
+    namespace vk = plat::vk;
+    labels[vk::Space] = ' ';
+    const std::pair<int32_t, char> oem[] = {{vk::Semicolon, ';'},    {vk::Equals, '='},      {vk::Comma, ','},
+                                            {vk::Minus, '-'},        {vk::Period, '.'},      {vk::Slash, '/'},
+                                            {vk::Grave, '`'},        {vk::LeftBracket, '['}, {vk::Backslash, '\\'},
+                                            {vk::RightBracket, ']'}, {vk::Apostrophe, '\''}};
     for (auto [vk, ch] : oem)
         labels[vk] = static_cast<uint8_t>(ch);
 }

@@ -199,14 +199,7 @@ namespace {
 
 plat::ShiftState keyState(Uint16 mod)
 {
-    plat::ShiftState s = 0;
-    if (mod & KMOD_SHIFT)
-        s |= plat::ssShift;
-    if (mod & KMOD_ALT)
-        s |= plat::ssAlt;
-    if (mod & KMOD_CTRL)
-        s |= plat::ssCtrl;
-    return s;
+    return core::shiftState({(mod & KMOD_SHIFT) != 0, (mod & KMOD_ALT) != 0, (mod & KMOD_CTRL) != 0});
 }
 
 bool mouseButton(Uint8 sdlButton, plat::MouseButton& button, plat::ShiftState& bit)
@@ -231,14 +224,8 @@ bool mouseButton(Uint8 sdlButton, plat::MouseButton& button, plat::ShiftState& b
 
 plat::ShiftState buttonState(Uint32 sdlMask)
 {
-    plat::ShiftState s = 0;
-    if (sdlMask & SDL_BUTTON_LMASK)
-        s |= plat::ssLeft;
-    if (sdlMask & SDL_BUTTON_MMASK)
-        s |= plat::ssMiddle;
-    if (sdlMask & SDL_BUTTON_RMASK)
-        s |= plat::ssRight;
-    return s;
+    return core::shiftState({false, false, false, (sdlMask & SDL_BUTTON_LMASK) != 0, (sdlMask & SDL_BUTTON_RMASK) != 0,
+                             (sdlMask & SDL_BUTTON_MMASK) != 0});
 }
 
 Form* liveForm(uint32_t windowId)
@@ -263,7 +250,7 @@ void keyEvent(const SDL_KeyboardEvent& e)
     const uint16_t key = core::keyDown(*f, vk, shift, true);
     // A key the form left unconsumed keeps its system meaning; the one that
     // matters here is Alt+F4, when no window manager took it first.
-    if (key == 115 && (shift & plat::ssAlt) && !e.repeat)
+    if (key == plat::vk::F4 && (shift & plat::ssAlt) && !e.repeat)
         f->close();
 }
 

@@ -233,32 +233,13 @@ HCURSOR cursorFor(plat::CursorShape shape)
 
 plat::ShiftState keyboardShift()
 {
-    plat::ShiftState s = 0;
-    if (::GetKeyState(VK_SHIFT) < 0)
-        s |= plat::ssShift;
-    if (::GetKeyState(VK_MENU) < 0)
-        s |= plat::ssAlt;
-    if (::GetKeyState(VK_CONTROL) < 0)
-        s |= plat::ssCtrl;
-    return s;
+    return core::shiftState({::GetKeyState(VK_SHIFT) < 0, ::GetKeyState(VK_MENU) < 0, ::GetKeyState(VK_CONTROL) < 0});
 }
 
 plat::ShiftState mouseShift(WPARAM wp)
 {
-    plat::ShiftState s = 0;
-    if (wp & MK_SHIFT)
-        s |= plat::ssShift;
-    if (::GetKeyState(VK_MENU) < 0)
-        s |= plat::ssAlt;
-    if (wp & MK_CONTROL)
-        s |= plat::ssCtrl;
-    if (wp & MK_LBUTTON)
-        s |= plat::ssLeft;
-    if (wp & MK_RBUTTON)
-        s |= plat::ssRight;
-    if (wp & MK_MBUTTON)
-        s |= plat::ssMiddle;
-    return s;
+    return core::shiftState({(wp & MK_SHIFT) != 0, ::GetKeyState(VK_MENU) < 0, (wp & MK_CONTROL) != 0,
+                             (wp & MK_LBUTTON) != 0, (wp & MK_RBUTTON) != 0, (wp & MK_MBUTTON) != 0});
 }
 
 plat::MouseButton buttonOf(UINT msg)
