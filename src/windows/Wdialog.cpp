@@ -34,13 +34,12 @@ bool contextTaken = false;
 
 void poll()
 {
-    if (windowsHost.poll)
-        windowsHost.poll();
+    windowsHost().poll();
 }
 
 bool whiteModel()
 {
-    return windowsHost.whiteModel ? windowsHost.whiteModel() : true;
+    return windowsHost().whiteModel();
 }
 
 // One frame strip down a side of the dialog, from column l to column r.
@@ -198,7 +197,7 @@ void runDialog(const AnsiString& caption)
                 [] {
                     if (Fdialog->visible() && !Fdialog->active())
                         Fdialog->setFocus();
-                    if (windowsHost.mainClosing && windowsHost.mainClosing())
+                    if (windowsHost().mainClosing())
                         Fdialog->close();
                     return Fdialog->visible();
                 },

@@ -253,7 +253,7 @@ void TFfreeAppsSplashScreen::beginSplash(bool persistentMode)
     const bool drawn = pictureAhead && !persistent;
     pictureAhead = false;
     std::thread painter;
-    if (!drawn && windowsHost.mainForm == nullptr) {
+    if (!drawn && windowsHost().mainForm() == nullptr) {
         try {
             painter = std::thread([p = persistent, title = plat::appTitle()] { compose(p, title); });
         } catch (...) {

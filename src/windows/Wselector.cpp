@@ -25,8 +25,7 @@ constexpr int32_t screenMargin = 5;
 
 void poll()
 {
-    if (windowsHost.poll)
-        windowsHost.poll();
+    windowsHost().poll();
 }
 
 struct Looks {
@@ -132,7 +131,7 @@ int32_t TFselector::showMenu(const Llist<AnsiString>& newItems, int32_t newCurre
     while (visible()) {
         modalTurn([this] {
             // A menu must not outlive the window it belongs to.
-            if (visible() && windowsHost.mainClosing && windowsHost.mainClosing())
+            if (visible() && windowsHost().mainClosing())
                 close();
             return visible();
         });
@@ -346,8 +345,7 @@ void TFselector::FormKeyDown(uint16_t& key, plat::ShiftState)
 void TFselector::FormKeyUp(uint16_t& key, plat::ShiftState shift)
 {
     // A note key held when the pop-up opened must still end its note.
-    if (windowsHost.mainKeyUp)
-        windowsHost.mainKeyUp(key, shift);
+    windowsHost().mainKeyUp(key, shift);
 }
 
 void TFselector::FormCloseQuery(bool& canClose)
@@ -356,7 +354,7 @@ void TFselector::FormCloseQuery(bool& canClose)
     if (!visible())
         return;
     hide();
-    if (chosen != -1 && windowsHost.selectorChose)
-        windowsHost.selectorChose(target, chosen);
+    if (chosen != -1)
+        windowsHost().selectorChose(target, chosen);
     resetSettings();
 }

@@ -176,7 +176,7 @@ TEST_F(DialogTest, ClosesWhenTheMainWindowIsClosedAndGivesTheDrawingContextBack)
     headless::postCall(10, [&] { during = controlContext; });
     headless::postClose(30, main.get());
     // The engine has a note falling due at 20 ms.
-    windowsHost.waitLimit = [] { return headless::now() < 20 ? 20 - headless::now() : plat::noWaitLimit; };
+    host.untilNote = [] { return headless::now() < 20 ? 20 - headless::now() : plat::noWaitLimit; };
     showHotKeys();
 
     EXPECT_LE(headless::now(), 34u);

@@ -315,12 +315,9 @@ TEST_F(SelectorTest, ScheduledNotesKeepTheirTimesWhileAMenuIsOpen)
     Instrument voice(0, 1);
     voice.active = true;
     voice.layerLevel = 1.0; // a second note on channel 1, two beats (1000 ms) later
-    windowsHost.poll = [&] {
-        polls.push_back(headless::now());
-        voice.poll();
-    };
+    host.onPoll = [&] { voice.poll(); };
     // As the engine answers: until the voice's next due note.
-    windowsHost.waitLimit = [&] {
+    host.untilNote = [&] {
         int32_t due = 0;
         if (!voice.nextDueTime(due))
             return plat::noWaitLimit;

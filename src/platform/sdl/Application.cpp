@@ -2,6 +2,15 @@
 // pass that hands every queued event to its window's form, waiting for input,
 // the active state, minimising, the screen and the pointer.
 //
+// What SDL gives: windows and their surfaces, key events by physical key
+// (scancodes), mouse events with capture while a button is held, focus and
+// window events, a wait that ends for input (SDL_WaitEventTimeout). What it
+// lacks for us: characters for keys without text input (the core makes the
+// key presses from the layout's labels), timers and the paint/present pass of
+// our own pictures, a focus that never passes through "none" when it moves
+// between our windows (the core's debounce), Alt+F4 as a key where a window
+// manager takes it, the pointer's screen position under some X servers.
+//
 // Contents
 //   desktop state      the shared record and the SDL start-up lock
 //   start and end      appInitialize, appShutdown, title

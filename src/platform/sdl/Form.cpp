@@ -1,7 +1,9 @@
 // plat::Form on SDL2: a borderless window whose picture lives in memory as
-// 24-bit rows. Changed rectangles are collected and copied to the window
-// surface once per message pass, in one update call per window (each update
-// is a round trip to the display server).
+// 24-bit rows. The core collects the changed rectangles; they are copied to
+// the window surface once per message pass, in one update call per window
+// (each update is a round trip to the display server). SDL makes a window
+// only once the display is up: a form made before then gets its window when
+// first shown.
 #include "SdlDesktop.h"
 
 #include "platform/Application.h"
