@@ -12,14 +12,8 @@
 #
 # `cpack -G DEB` in a release build makes kelvara-piano_VERSION_amd64.deb of
 # the same files under /usr.
-if(NOT TARGET kelvara-piano)
-  return()
-endif()
-
 install(TARGETS kelvara-piano RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/assets/runtime)
-  install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/assets/runtime/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvara)
-endif()
+install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/assets/runtime/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvara)
 if(WIN32)
   return()
 endif()

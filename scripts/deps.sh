@@ -3,6 +3,7 @@
 # are already installed are not asked for again.
 #   scripts/deps.sh run    what building and playing the program needs
 #   scripts/deps.sh test   that, plus everything the test command uses
+#   scripts/deps.sh bench  that, plus what bench/latency/run.sh measures with
 set -euo pipefail
 
 run_packages=(
@@ -19,11 +20,15 @@ test_packages=(
   dpkg-dev file lintian
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
 )
+bench_packages=(
+  libxdamage-dev jack-keyboard
+)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  bench) wanted=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
 esac
 
 missing=()

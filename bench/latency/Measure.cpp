@@ -163,22 +163,21 @@ bool startProgram(Session& s)
     return true;
 }
 
-void measureIdle(Session& s)
+// Processor use and wakeups per thread over a quiet stretch, stored under
+// the given key prefix.
+void sampleIdle(Session& s, const std::string& key, const char* what, int32_t idleSeconds)
 {
-    const MeasureOptions& o = s.o;
-    if (o.idleSeconds <= 0)
-        return;
     pid_t pid = s.child.pid();
     std::vector<ThreadCounters> before = probe::threadsOf(pid);
     auto start = std::chrono::steady_clock::now();
-    sleepMs(o.idleSeconds * 1000);
+    sleepMs(idleSeconds * 1000);
     std::vector<ThreadCounters> after = probe::threadsOf(pid);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::vector<ThreadIdle> idle = probe::idleBetween(pid, before, after, seconds);
     bool focused = s.desk.hasFocus(s.window);
-    std::printf("  idle over %.2f s (window %s the focus), per thread:\n", seconds, focused ? "kept" : "lost");
-    s.results.set("idle.seconds", seconds);
-    s.results.set("idle.focus_kept", focused ? "yes" : "no");
+    std::printf("  %s over %.2f s (window %s the focus), per thread:\n", what, seconds, focused ? "kept" : "lost");
+    s.results.set(key + ".seconds", seconds);
+    s.results.set(key + ".focus_kept", focused ? "yes" : "no");
     double cpu = 0, wakeups = 0;
     int index = 0;
     for (const ThreadIdle& t : idle) {
@@ -188,17 +187,40 @@ void measureIdle(Session& s)
         char line[160];
         std::snprintf(line, sizeof line, "%s %d %s cpu=%.3f wakeups=%.1f voluntary=%.1f", t.name.c_str(), t.tid,
                       t.main ? "main" : "-", t.cpuPercent, t.wakeupsPerSecond, t.voluntaryPerSecond);
-        s.results.set("idle.thread." + std::to_string(index++), line);
+        s.results.set(key + ".thread." + std::to_string(index++), line);
         if (t.main) {
-            s.results.set("idle.main.cpu_percent", t.cpuPercent);
-            s.results.set("idle.main.wakeups_per_s", t.wakeupsPerSecond);
+            s.results.set(key + ".main.cpu_percent", t.cpuPercent);
+            s.results.set(key + ".main.wakeups_per_s", t.wakeupsPerSecond);
         }
         cpu += t.cpuPercent;
         wakeups += t.wakeupsPerSecond;
     }
     std::printf("    all threads: cpu %.3f %%, wakeups %.1f /s\n", cpu, wakeups);
-    s.results.set("idle.all.cpu_percent", cpu);
-    s.results.set("idle.all.wakeups_per_s", wakeups);
+    s.results.set(key + ".all.cpu_percent", cpu);
+    s.results.set(key + ".all.wakeups_per_s", wakeups);
+}
+
+void measureIdle(Session& s)
+{
+    if (s.o.idleSeconds > 0)
+        sampleIdle(s, "idle", "idle", s.o.idleSeconds);
+}
+
+// The pop-up menu opened by a click and left alone, then closed by Escape
+// (which a menu takes for itself: the program runs on).
+void measureMenuIdle(Session& s)
+{
+    const MeasureOptions& o = s.o;
+    if (o.menuIdleSeconds <= 0)
+        return;
+    s.desk.focus(s.window);
+    s.desk.clickIn(s.window, o.menuX, o.menuY);
+    sleepMs(500);
+    sampleIdle(s, "menu_idle", "idle with the menu open", o.menuIdleSeconds);
+    KeyCode escape = s.desk.keycode("Escape");
+    s.desk.key(escape, true);
+    s.desk.key(escape, false);
+    sleepMs(500);
 }
 
 void measureMemory(Session& s)
@@ -292,6 +314,7 @@ int runMeasure(const MeasureOptions& options)
     bool ok = prepare(s) && startProgram(s);
     if (ok) {
         measureIdle(s);
+        measureMenuIdle(s);
         measureMemory(s);
         ok = measureKeys(s);
     }

@@ -18,6 +18,10 @@ struct MeasureOptions {
     int32_t mainHeight = 0;
     int32_t settleMs = 1000;
     int32_t idleSeconds = 10;
+    // Idle with the pop-up menu open: the main window's point that opens it
+    // (client coordinates) and the sampling time; 0 seconds to skip.
+    int32_t menuX = 72, menuY = 29;
+    int32_t menuIdleSeconds = 0;
     std::string connectOutput; // a JACK output to connect to the recorder
     std::string keysym = "r";
     int32_t note = 60;

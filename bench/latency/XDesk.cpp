@@ -74,6 +74,17 @@ void XDesk::movePointer(int32_t x, int32_t y)
     XSync(display_, False);
 }
 
+void XDesk::clickIn(Window w, int32_t x, int32_t y)
+{
+    int sx = 0, sy = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, w, root(), x, y, &sx, &sy, &child);
+    movePointer(sx, sy);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+}
+
 pid_t XDesk::pidOfWindow(Window w)
 {
     Atom type = None;

@@ -26,6 +26,8 @@ class XDesk {
     // Queues the event and sends it at once, without waiting for the reply.
     void key(KeyCode code, bool down);
     void movePointer(int32_t x, int32_t y);
+    // A left click at a point of the window's client area.
+    void clickIn(Window w, int32_t x, int32_t y);
 
     // The largest viewable window whose _NET_WM_PID is pid, or 0.
     Window windowOfPid(pid_t pid, int32_t& width, int32_t& height);

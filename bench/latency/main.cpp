@@ -34,6 +34,8 @@ void usage()
                "  --main-size WxH       the main window's laid-out size (default: any window)\n"
                "  --settle-ms N         wait after the main window shows (1000)\n"
                "  --idle-seconds N      idle sampling time, 0 to skip (10)\n"
+               "  --menu-idle-seconds N idle sampling with the pop-up menu open, 0 to skip (0)\n"
+               "  --menu-at X,Y         the main window's point that opens the menu (72,29)\n"
                "  --connect-output PORT connect this JACK output to the recorder\n"
                "  --key KEYSYM --note N --presses N (r, 60, 200; 0 presses to skip)\n"
                "  --seed N              for the gaps between presses (1)\n"
@@ -83,6 +85,10 @@ int measureCommand(int argc, char** argv)
             o.settleMs = std::atoi(v);
         else if (a == "--idle-seconds")
             o.idleSeconds = std::atoi(v);
+        else if (a == "--menu-idle-seconds")
+            o.menuIdleSeconds = std::atoi(v);
+        else if (a == "--menu-at" && std::sscanf(v, "%d,%d", &o.menuX, &o.menuY) == 2)
+            ;
         else if (a == "--connect-output")
             o.connectOutput = v;
         else if (a == "--key")

@@ -5,13 +5,14 @@
 #   bench/latency/run.sh [BUILD_DIR]      (default: build/ in the source tree)
 #
 # Sets up everything it needs on a private display and a private JACK server,
-# and takes it all down again: missing Debian packages (apt-get, through sudo
-# when not root), the build of kelvara-piano and kelvara-latency, Xvfb with
+# and takes it all down again: missing Debian packages (scripts/deps.sh bench), the build of kelvara-piano and kelvara-latency, Xvfb with
 # openbox, jackd with the dummy driver (48 kHz, 64 frames). The program runs
 # from a copy in a temporary folder with an options.cfg of its own.
 #
 # Environment: PRESSES (200), IDLE_SECONDS (10), KEEP=1 keeps the temporary
-# folder with the logs and result files.
+# folder with the logs and result files; SCALES, e.g. "1 2", measures our
+# program's keys again at each further pixel scale (KELVARA_SCALE) in the
+# same session, printed beside the figures at the first.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -19,24 +20,18 @@ source_dir=$(cd "$here/../.." && pwd)
 build_dir=${1:-$source_dir/build}
 presses=${PRESSES:-200}
 idle_seconds=${IDLE_SECONDS:-10}
+read -r -a scales <<<"${SCALES:-1}"
+for s in "${scales[@]}"; do
+  [[ $s =~ ^[123]$ ]] || { printf 'SCALES holds 1, 2 or 3, not "%s"\n' "$s" >&2; exit 2; }
+done
+largest=1
+for s in "${scales[@]}"; do ((s > largest)) && largest=$s; done
 
 say() { printf '%s\n' "$*" >&2; }
 
 # ---------------------------------------------------------------- packages
 
-needed=(xvfb openbox x11-utils jackd2 jack-keyboard libjack-jackd2-dev libx11-dev libxtst-dev
-        libxdamage-dev fluid-soundfont-gm cmake ninja-build pkg-config)
-missing=()
-for p in "${needed[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  say "installing: ${missing[*]}"
-  as_root=()
-  [[ $(id -u) -ne 0 ]] && as_root=(sudo)
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+"$source_dir/scripts/deps.sh" bench
 
 # ---------------------------------------------------------------- build
 
@@ -83,7 +78,8 @@ wait_for() {
 }
 
 # Xvfb picks a free display number itself and writes it out once it listens.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# A screen that holds the main window at the largest scale asked for.
+Xvfb -displayfd 3 -screen 0 "$((1280 * largest))x$((1024 * largest))x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 started+=($!)
 wait_for 100 test -s "$work/display" || { say "Xvfb did not start"; exit 1; }
 display=:$(head -n1 "$work/display")
@@ -111,11 +107,20 @@ say "display $display, JACK server $jack_name, load: $(cut -d' ' -f1-3 /proc/loa
 
 # ---------------------------------------------------------------- measurements
 
-# Our program on the recorder's JACK input: start-up, idle, memory, keys.
-"$harness" measure --label kelvara-piano --results "$work/ours.results" --log "$work/ours.log" \
-  --options-dir "$app" --device jack --startup --main-size 980x290 \
-  --idle-seconds "$idle_seconds" --key r --note 60 --presses "$presses" --quit-key Escape \
-  -- "$app/kelvara-piano"
+# Our program on the recorder's JACK input: start-up, idle, memory, keys;
+# at scale s its window and the menu label's place are s times larger.
+measure_ours() {
+  local s=$1 label=$2 results=$3 log=$4
+  KELVARA_SCALE=$s "$harness" measure --label "$label" --results "$results" --log "$log" \
+    --options-dir "$app" --device jack --startup --main-size "$((980 * s))x$((290 * s))" \
+    --menu-at "$((72 * s)),$((29 * s))" \
+    --idle-seconds "$idle_seconds" --menu-idle-seconds "$idle_seconds" --key r --note 60 --presses "$presses" \
+    --quit-key Escape -- "$app/kelvara-piano"
+}
+first_scale=${scales[0]}
+ours_label=kelvara-piano
+((first_scale == 1)) || ours_label="kelvara-piano at ${first_scale}x"
+measure_ours "$first_scale" "$ours_label" "$work/ours.results" "$work/ours.log"
 
 # The reference in the same session: its output connected to the recorder.
 "$harness" measure --label jack-keyboard --results "$work/reference.results" --log "$work/reference.log" \
@@ -129,10 +134,17 @@ say "display $display, JACK server $jack_name, load: $(cut -d' ' -f1-3 /proc/loa
 
 "$harness" compare "$work/ours.results" "$work/reference.results" "$work/floor.results"
 
+# The further scales, against the first: the same keys, larger pictures.
+for s in "${scales[@]:1}"; do
+  measure_ours "$s" "kelvara-piano at ${s}x" "$work/ours-${s}x.results" "$work/ours-${s}x.log"
+  "$harness" compare "$work/ours-${s}x.results" "$work/ours.results"
+done
+
 # Our program on the built-in synthesiser, whose SoundFont loads during the
 # splash: start-up, idle and memory; no sound device is needed.
-SDL_AUDIODRIVER=dummy "$harness" measure --label "kelvara-piano (Midi Mapper)" --results "$work/mapper.results" \
-  --log "$work/mapper.log" --options-dir "$app" --device mapper --startup --main-size 980x290 \
+KELVARA_SCALE=$first_scale SDL_AUDIODRIVER=dummy "$harness" measure --label "kelvara-piano (Midi Mapper)" --results "$work/mapper.results" \
+  --log "$work/mapper.log" --options-dir "$app" --device mapper --startup \
+  --main-size "$((980 * first_scale))x$((290 * first_scale))" \
   --settle-ms 2000 --idle-seconds "$idle_seconds" --presses 0 --quit-key Escape \
   -- "$app/kelvara-piano"
 

@@ -9,19 +9,13 @@
 #include "gfx/ScControls.h"
 #include "midi/MidiPort.h"
 #include "platform/Application.h"
+#include "platform/Keys.h"
 #include "platform/Time.h"
 #include "windows/PageLinks.h"
 
 namespace {
 
-// Virtual-key codes with a meaning of their own.
-constexpr int32_t vkEscape = 27;
-constexpr int32_t vkSpace = 32;
-constexpr int32_t vkPageUp = 33;
-constexpr int32_t vkPageDown = 34;
-constexpr int32_t vkF1 = 112;
-constexpr int32_t vkF5 = 116;
-constexpr int32_t vkF7 = 118;
+namespace vk = plat::vk;
 
 // Every note the engine starts has this velocity, however the key was struck.
 constexpr int32_t fixedVelocity = 100;
@@ -256,21 +250,21 @@ void MidiSynth::keyDown(int32_t key)
         return;
     keysDown[key] = true;
 
-    if (key == vkEscape) {
+    if (key == vk::Escape) {
         quitRequest = true;
         return;
     }
-    if (key == vkSpace) {
+    if (key == vk::Space) {
         sustainOn = true;
         applyControl(&sustainOn);
         return;
     }
-    if (key == vkF1) {
+    if (key == vk::F1) {
         options_.showKeyAssignment = !options_.showKeyAssignment;
         drawKeyAssignments();
     }
-    if (key >= vkF5 && key <= vkF7) {
-        keyMapShift = (key - vkF5) * 12;
+    if (key >= vk::F5 && key <= vk::F7) {
+        keyMapShift = (key - vk::F5) * 12;
         // Held upper-row keys are let go while the map still has their old
         // meaning, so each note that sounds is the one that ends.
         for (int32_t u = 0; u < 256; ++u)
@@ -280,11 +274,11 @@ void MidiSynth::keyDown(int32_t key)
         drawKeyAssignments();
         return;
     }
-    if (key == vkPageUp) {
+    if (key == vk::PageUp) {
         transposeBy(12);
         return;
     }
-    if (key == vkPageDown) {
+    if (key == vk::PageDown) {
         transposeBy(-12);
         return;
     }
@@ -305,7 +299,7 @@ void MidiSynth::keyUp(int32_t key)
     if (key < 0 || key > 255)
         return;
     keysDown[key] = false;
-    if (key == vkSpace) {
+    if (key == vk::Space) {
         sustainOn = false;
         applyControl(&sustainOn);
         return;

@@ -74,9 +74,9 @@ void MidiSynth::mouseDown(int32_t x, int32_t y, int32_t button)
     const bool reissued = button < 0;
     if (reissued) {
         // A menu closed without a choice: act where the pointer is now.
-        const TPoint cursor = plat::cursorPos();
-        px = cursor.X - form->left();
-        py = cursor.Y - form->top();
+        const TPoint cursor = form->screenToClient(plat::cursorPos());
+        px = cursor.X;
+        py = cursor.Y;
         button = -button;
     }
 
@@ -143,8 +143,9 @@ void MidiSynth::openPanelMenu(int32_t label, int32_t button)
     if (Fselector == nullptr || (label != labelPiano && label != labelOutput))
         return;
     const TRect& r = labelRects.at(label);
-    const int32_t menuX = form->left() + r.Left + 6;
-    const int32_t menuY = form->top() + r.Top + 21;
+    const TPoint menuAt = form->clientToScreen({r.Left + 6, r.Top + 21});
+    const int32_t menuX = menuAt.X;
+    const int32_t menuY = menuAt.Y;
 
     Llist<AnsiString> items;
     Llist<AnsiString> devices; // the Output menu's, as they are now
@@ -258,7 +259,7 @@ void MidiSynth::openInstrumentGrid()
     for (int32_t p = 0; p < 128; ++p)
         names.append(programName(p));
     // Centred under the display, across the middle of the window.
-    const TPoint anchor{form->left() + form->clientWidth() / 2, form->top() + instrumentDisplay.rect.Bottom + 3};
+    const TPoint anchor = form->clientToScreen({form->clientWidth() / 2, instrumentDisplay.rect.Bottom + 3});
     Fselector->showGrid(&v.program, names, v.program, 16, 8, anchor, scaleColour(instrumentDisplay.colour, 1.1f));
 }
 

@@ -14,16 +14,18 @@
 const AnsiString applicationTitle = "Kelvara Virtual Piano Keyboard";
 
 Program::Program(Start start)
-    : earlySplash_(start == Start::SplashFirst), synth(options, controls), styles(readableStyleLibraryPath())
+    : earlySplash_(start == Start::SplashFirst, forms_.splash), synth(options, controls),
+      styles(readableStyleLibraryPath())
 {
 }
 
-Program::EarlySplash::EarlySplash(bool show)
+Program::EarlySplash::EarlySplash(bool show, std::unique_ptr<TFfreeAppsSplashScreen>& splash)
 {
     if (!show)
         return;
     plat::appSetTitle(applicationTitle);
-    FfreeAppsSplashScreen = new TFfreeAppsSplashScreen();
+    splash = std::make_unique<TFfreeAppsSplashScreen>();
+    FfreeAppsSplashScreen = splash.get();
     FfreeAppsSplashScreen->beginSplash(false);
     // One pass paints it onto the screen; the splash is the only window yet,
     // so nothing else can run.
@@ -33,11 +35,10 @@ Program::EarlySplash::EarlySplash(bool show)
 
 Program::EarlySplash::~EarlySplash()
 {
-    // Still here only when the program's construction failed half-way.
-    if (shown) {
-        delete FfreeAppsSplashScreen;
+    // When the program's construction failed half-way the splash goes with
+    // forms_ right after this: its name must not outlive it.
+    if (shown)
         FfreeAppsSplashScreen = nullptr;
-    }
 }
 
 Program::~Program()
@@ -47,37 +48,63 @@ Program::~Program()
 
 void Program::createForms()
 {
-    if (Fmain != nullptr)
+    if (forms_.main)
         return;
     plat::appSetTitle(applicationTitle);
-    Fmain = new TFmain(synth);
-    Fdialog = new TFdialog();
-    Fselector = new TFselector();
-    if (FfreeAppsSplashScreen == nullptr)
-        FfreeAppsSplashScreen = new TFfreeAppsSplashScreen();
-
-    windowsHost.poll = [this] { synth.poll(); };
-    windowsHost.selectorChose = [this](void* target, int32_t index) { synth.selectorChose(target, index); };
-    windowsHost.mainKeyUp = [](uint16_t& key, plat::ShiftState shift) {
-        if (Fmain != nullptr)
-            Fmain->FormKeyUp(key, shift);
-    };
-    windowsHost.mainClosing = [] { return Fmain != nullptr && Fmain->closing; };
-    windowsHost.whiteModel = [this] { return options.whiteModel; };
-    windowsHost.mainForm = Fmain;
+    forms_.main = std::make_unique<TFmain>(synth);
+    Fmain = forms_.main.get();
+    forms_.dialog = std::make_unique<TFdialog>();
+    Fdialog = forms_.dialog.get();
+    forms_.selector = std::make_unique<TFselector>();
+    Fselector = forms_.selector.get();
+    if (!forms_.splash)
+        forms_.splash = std::make_unique<TFfreeAppsSplashScreen>();
+    FfreeAppsSplashScreen = forms_.splash.get();
+    setWindowsHost(&host_);
 }
 
 void Program::destroyForms()
 {
-    windowsHost = WindowsHost{};
-    delete FfreeAppsSplashScreen;
+    setWindowsHost(nullptr);
+    // In the reverse order of their making; each name goes with its window.
     FfreeAppsSplashScreen = nullptr;
-    delete Fselector;
+    forms_.splash.reset();
     Fselector = nullptr;
-    delete Fdialog;
+    forms_.selector.reset();
     Fdialog = nullptr;
-    delete Fmain;
+    forms_.dialog.reset();
     Fmain = nullptr;
+    forms_.main.reset();
+}
+
+void Program::Host::poll()
+{
+    program_.synth.poll();
+}
+uint32_t Program::Host::waitLimit()
+{
+    return program_.synth.waitLimit();
+}
+void Program::Host::selectorChose(void* target, int32_t index)
+{
+    program_.synth.selectorChose(target, index);
+}
+void Program::Host::mainKeyUp(uint16_t& key, plat::ShiftState shift)
+{
+    if (Fmain != nullptr)
+        Fmain->FormKeyUp(key, shift);
+}
+bool Program::Host::mainClosing()
+{
+    return Fmain != nullptr && Fmain->closing;
+}
+bool Program::Host::whiteModel()
+{
+    return program_.options.whiteModel;
+}
+plat::Form* Program::Host::mainForm()
+{
+    return Fmain;
 }
 
 void Program::run()

@@ -19,6 +19,14 @@
 #include "gfx/ScControls.h"
 #include "midi/StyleLibrary.h"
 #include "platform/Types.h"
+#include "windows/WindowsHost.h"
+
+#include <memory>
+
+class TFmain;
+class TFdialog;
+class TFselector;
+class TFfreeAppsSplashScreen;
 
 #include <functional>
 
@@ -43,8 +51,8 @@ class Program {
     Program& operator=(const Program&) = delete;
 
     // Sets the application title and creates the four windows in their order
-    // (main, dialog, selector, splash), then tells the windows how to reach
-    // the engine.
+    // (main, dialog, selector, splash), then names the program as the
+    // windows' host.
     void createForms();
     void destroyForms();
     // Shows the main window and pumps messages until it has closed; the
@@ -52,6 +60,35 @@ class Program {
     // first when they do not exist yet.
     void run();
 
+  private:
+    // The four windows, owned here; Fmain, Fdialog, Fselector and
+    // FfreeAppsSplashScreen name them while they live.
+    struct Forms {
+        std::unique_ptr<TFmain> main;
+        std::unique_ptr<TFdialog> dialog;
+        std::unique_ptr<TFselector> selector;
+        std::unique_ptr<TFfreeAppsSplashScreen> splash;
+    };
+    Forms forms_;
+
+    // What the secondary windows ask of the engine and the main window.
+    class Host final : public WindowsHost {
+      public:
+        explicit Host(Program& program) : program_(program) {}
+        void poll() override;
+        uint32_t waitLimit() override;
+        void selectorChose(void* target, int32_t index) override;
+        void mainKeyUp(uint16_t& key, plat::ShiftState shift) override;
+        bool mainClosing() override;
+        bool whiteModel() override;
+        plat::Form* mainForm() override;
+
+      private:
+        Program& program_;
+    };
+    Host host_{*this};
+
+  public:
     SpotLight spotLight;
     ScControls controls;
     Options options;
@@ -59,7 +96,7 @@ class Program {
   private:
     // Between the options and the engine, so it runs in that order.
     struct EarlySplash {
-        explicit EarlySplash(bool show);
+        EarlySplash(bool show, std::unique_ptr<TFfreeAppsSplashScreen>& splash);
         ~EarlySplash();
         EarlySplash(const EarlySplash&) = delete;
         EarlySplash& operator=(const EarlySplash&) = delete;

@@ -35,7 +35,12 @@ bool Text_::readFile(const AnsiString& path, bool trim)
             break; // the end, or a read error that ends the file there
     }
     std::fclose(file);
+    readBytes(bytes, trim);
+    return true;
+}
 
+void Text_::readBytes(const AnsiString& bytes, bool trim)
+{
     // Reading up to the end also yields what follows the last line feed, so
     // a file ending in a line feed gives an empty last line.
     int64_t lineCount = 1;
@@ -62,7 +67,6 @@ bool Text_::readFile(const AnsiString& path, bool trim)
     growthStep = 1000;
     if (trim)
         trimTrailingBlankLines();
-    return true;
 }
 
 bool Text_::writeFile(const AnsiString& path)

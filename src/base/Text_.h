@@ -15,6 +15,8 @@ class Text_ final : public Llist<AnsiString> {
     // empty last line, which trim removes. False (lines unchanged) when the
     // file cannot be opened.
     bool readFile(const AnsiString& path, bool trim);
+    // The same from a file's bytes already in memory.
+    void readBytes(const AnsiString& bytes, bool trim);
     // Every line followed by CR LF. The lines go to a temporary file in the
     // same folder that then replaces the old file, so a failed save leaves
     // the previous file as it was.

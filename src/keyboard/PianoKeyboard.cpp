@@ -12,6 +12,7 @@
 #include "gfx/CanvasOps.h"
 #include "gfx/Colour.h"
 #include "gfx/Geometry.h"
+#include "platform/Keys.h"
 
 #include <algorithm>
 
@@ -33,6 +34,8 @@ constexpr bool whitePitchClass[12] = {true, false, true, false, true, true, fals
 // Where a black key sits against the even spacing of its octave.
 constexpr int32_t blackKeyOffset[12] = {0, -1, 0, 1, 0, 0, -2, 0, 0, 0, 2, 0};
 
+namespace vk = plat::vk;
+
 struct MappedKey {
     int32_t virtualKey;
     int32_t key;
@@ -40,16 +43,55 @@ struct MappedKey {
 
 // From Shift to the arrow keys: G to F, fixed.
 constexpr MappedKey lowerRow[] = {
-    {16, 7},   {65, 8},   {90, 9},   {83, 10}, {88, 11}, {67, 12}, {70, 13},  {86, 14},
-    {71, 15},  {66, 16},  {78, 17},  {74, 18}, {77, 19}, {75, 20}, {188, 21}, {76, 22},
-    {190, 23}, {191, 24}, {222, 25}, {37, 26}, {38, 27}, {40, 28}, {39, 29},
+    {vk::Shift, 7},
+    {'A', 8},
+    {'Z', 9},
+    {'S', 10},
+    {'X', 11},
+    {'C', 12},
+    {'F', 13},
+    {'V', 14},
+    {'G', 15},
+    {'B', 16},
+    {'N', 17},
+    {'J', 18},
+    {'M', 19},
+    {'K', 20},
+    {vk::Comma, 21},
+    {'L', 22},
+    {vk::Period, 23},
+    {vk::Slash, 24},
+    {vk::Apostrophe, 25},
+    {vk::Left, 26},
+    {vk::Up, 27},
+    {vk::Down, 28},
+    {vk::Right, 29},
 };
 
 // From 1 to the right bracket: F sharp upward, moved by upperRowShift. The
 // digits 4 and 7 stay unmapped: they would fall between E-F and B-C.
 constexpr MappedKey upperRow[] = {
-    {49, 30}, {81, 31}, {50, 32}, {87, 33}, {51, 34}, {69, 35}, {82, 36}, {53, 37},  {84, 38},  {54, 39},  {89, 40},
-    {85, 41}, {56, 42}, {73, 43}, {57, 44}, {79, 45}, {48, 46}, {80, 47}, {219, 48}, {187, 49}, {221, 50},
+    {'1', 30},
+    {'Q', 31},
+    {'2', 32},
+    {'W', 33},
+    {'3', 34},
+    {'E', 35},
+    {'R', 36},
+    {'5', 37},
+    {'T', 38},
+    {'6', 39},
+    {'Y', 40},
+    {'U', 41},
+    {'8', 42},
+    {'I', 43},
+    {'9', 44},
+    {'O', 45},
+    {'0', 46},
+    {'P', 47},
+    {vk::LeftBracket, 48},
+    {vk::Equals, 49},
+    {vk::RightBracket, 50},
 };
 
 constexpr int32_t virtualKeyCount = 256;

@@ -12,13 +12,19 @@
 // hidden or covered; FormPaint is called when its content is lost (first show,
 // new client size) so the owner can draw it again.
 //
-// Every backend (sdl/, win32/, headless/) implements all of this file.
+// The calls that only touch what every window has (size, place, timer,
+// dirty rectangles) are written once, in core/; every backend (sdl/, win32/,
+// headless/) implements the rest.
 #include "platform/PixelSurface.h"
 #include "platform/Types.h"
 
 #include <cstdint>
 
 namespace plat {
+
+namespace core {
+struct FormState;
+}
 
 enum class FormKind {
     Main,   // the application's main window: taskbar entry, closing it ends the program
@@ -50,14 +56,23 @@ class Form : public DirtySink {
 
     void setCaption(const AnsiString& caption);
     void setClientSize(int32_t width, int32_t height);
+    // The picture's size: what the handlers draw on and the mouse
+    // positions they get are in these pixels.
     int32_t clientWidth() const;
     int32_t clientHeight() const;
-    // Borderless: the window's outer size is its client size.
-    int32_t width() const { return clientWidth(); }
-    int32_t height() const { return clientHeight(); }
+    // On the screen each picture pixel is pixelScale() x pixelScale() screen
+    // pixels (1, 2 or 3). The window's place and outer size, the screen's
+    // size and the pointer's screen position are all in screen pixels.
+    int32_t pixelScale() const;
+    // Borderless: the window's outer size is its client size, scaled.
+    int32_t width() const;
+    int32_t height() const;
     int32_t left() const;
     int32_t top() const;
     void setPosition(int32_t left, int32_t top);
+    // Between the picture's pixels and the screen's.
+    TPoint clientToScreen(TPoint client) const;
+    TPoint screenToClient(TPoint screen) const;
 
     void show();
     void hide();
@@ -97,12 +112,14 @@ class Form : public DirtySink {
     virtual void FormDeactivate() {}
     virtual void timerTimer() {}
 
-    struct Impl; // one per backend
+    struct Impl; // one per backend, derived from core::FormState
     Impl* impl() const { return impl_; }
+    core::FormState& state() const { return *state_; }
 
   private:
     FormKind kind_;
     Impl* impl_;
+    core::FormState* state_; // impl_ as the core sees it
 };
 
 } // namespace plat

@@ -6,7 +6,9 @@
 #include "gfx/ControlContext.h"
 #include "gfx/Geometry.h"
 #include "platform/Application.h"
+#include "platform/Keys.h"
 #include "platform/Time.h"
+#include "windows/ModalLoop.h"
 #include "windows/WindowsHost.h"
 #include "windows/Wselector.h"
 
@@ -21,7 +23,8 @@ SavedControlContext savedContext;
 
 namespace {
 
-constexpr uint32_t loopTurnMs = 2;
+// How often a dialog without the focus asks for it again.
+constexpr uint32_t focusRetryMs = 250;
 constexpr int32_t titleBandBottom = 23; // a press down to this row drags the window
 
 // The colours of the dialog being shown, fixed by beginDialog.
@@ -31,13 +34,12 @@ bool contextTaken = false;
 
 void poll()
 {
-    if (windowsHost.poll)
-        windowsHost.poll();
+    windowsHost().poll();
 }
 
 bool whiteModel()
 {
-    return windowsHost.whiteModel ? windowsHost.whiteModel() : true;
+    return windowsHost().whiteModel();
 }
 
 // One frame strip down a side of the dialog, from column l to column r.
@@ -188,16 +190,18 @@ void runDialog(const AnsiString& caption)
     if (Fdialog != nullptr) {
         Fdialog->show();
         while (Fdialog->visible()) {
-            const uint32_t start = plat::timeGetTime();
-            poll();
-            plat::processMessages();
-            const uint32_t spent = plat::timeGetTime() - start;
-            if (spent < loopTurnMs)
-                plat::Sleep(loopTurnMs - spent);
-            if (Fdialog->visible() && !Fdialog->active())
-                Fdialog->setFocus();
-            if (windowsHost.mainClosing && windowsHost.mainClosing())
-                Fdialog->close();
+            // Without the focus the dialog asks for it again now and then,
+            // so it wakes for that too.
+            const bool focused = Fdialog->active();
+            modalTurn(
+                [] {
+                    if (Fdialog->visible() && !Fdialog->active())
+                        Fdialog->setFocus();
+                    if (windowsHost().mainClosing())
+                        Fdialog->close();
+                    return Fdialog->visible();
+                },
+                {focused ? plat::noWaitLimit : focusRetryMs, true});
         }
     }
     giveContextBack();
@@ -238,7 +242,7 @@ void TFdialog::FormPaint()
 
 void TFdialog::FormKeyDown(uint16_t& key, plat::ShiftState)
 {
-    if (key == 13 || key == 27)
+    if (key == plat::vk::Return || key == plat::vk::Escape)
         close();
 }
 

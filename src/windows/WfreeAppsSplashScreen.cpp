@@ -7,6 +7,7 @@
 #include "gfx/Geometry.h"
 #include "platform/Application.h"
 #include "platform/Time.h"
+#include "windows/ModalLoop.h"
 #include "windows/PageLinks.h"
 #include "windows/SplashPictures.h"
 #include "windows/WindowsHost.h"
@@ -33,7 +34,7 @@ namespace {
 constexpr int32_t w = TFfreeAppsSplashScreen::designWidth;
 constexpr int32_t h = TFfreeAppsSplashScreen::designHeight;
 constexpr uint32_t timedStayMs = 2000;
-constexpr uint32_t loopTurnMs = 5;
+constexpr uint32_t frameMs = 5;
 constexpr TColor black = 0x00000000;
 constexpr TColor white = 0x00FFFFFF;
 constexpr TColor silver = 0x00C0C0C0;
@@ -100,7 +101,7 @@ TRect glowRect()
 TFfreeAppsSplashScreen::TFfreeAppsSplashScreen() : plat::Form(plat::FormKind::Splash), canvas(surface(), this)
 {
     setClientSize(designWidth, designHeight);
-    setPosition((plat::screenWidth() - designWidth) / 2, (plat::screenHeight() - designHeight) / 2);
+    setPosition((plat::screenWidth() - width()) / 2, (plat::screenHeight() - height()) / 2);
 }
 
 namespace {
@@ -233,8 +234,8 @@ void TFfreeAppsSplashScreen::animateGlow()
 
 void TFfreeAppsSplashScreen::updateLinkHover()
 {
-    const TPoint p = plat::cursorPos();
-    const int32_t x = p.X - left(), y = p.Y - top();
+    const TPoint p = screenToClient(plat::cursorPos());
+    const int32_t x = p.X, y = p.Y;
     const bool over = pointInRect(x, y, linkRect) && pointInRect(x, y, {0, 0, clientWidth(), clientHeight()});
     if (over != linkHover) {
         linkHover = over;
@@ -257,7 +258,7 @@ void TFfreeAppsSplashScreen::beginSplash(bool persistentMode)
     const bool drawn = pictureAhead && !persistent;
     pictureAhead = false;
     std::thread painter;
-    if (!drawn && windowsHost.mainForm == nullptr) {
+    if (!drawn && windowsHost().mainForm() == nullptr) {
         try {
             painter = std::thread([p = persistent, title = plat::appTitle()] { compose(p, title); });
         } catch (...) {
@@ -283,8 +284,8 @@ void TFfreeAppsSplashScreen::showSplash(bool persistentMode)
     begun = false;
     uint32_t start = shownAt;
     while (visible()) {
-        plat::processMessages();
-        plat::Sleep(loopTurnMs);
+        // The glow moves on every frame: the splash wakes for it.
+        modalTurn([this] { return visible(); }, {frameMs, false});
         animateGlow();
         if (linkHover)
             start = plat::GetTickCount();

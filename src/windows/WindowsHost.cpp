@@ -1,3 +1,20 @@
 #include "windows/WindowsHost.h"
 
-WindowsHost windowsHost;
+namespace {
+
+struct NoHost final : WindowsHost {};
+
+NoHost noHost;
+WindowsHost* current = &noHost;
+
+} // namespace
+
+WindowsHost& windowsHost()
+{
+    return *current;
+}
+
+void setWindowsHost(WindowsHost* host)
+{
+    current = host != nullptr ? host : &noHost;
+}

@@ -1,20 +1,34 @@
 #pragma once
 // What the secondary windows (dialog, pop-up selector, splash) need of the
 // engine and the main window. They sit below the application, so the
-// application fills this in at start-up, before any of them is shown; every
-// entry left empty is simply not called.
+// application implements this and names its host while it runs; without one
+// every question gets the neutral answer below.
+#include "platform/Application.h"
 #include "platform/Form.h"
 
 #include <cstdint>
-#include <functional>
 
-struct WindowsHost {
-    std::function<void()> poll;                                           // the engine's service turn
-    std::function<void(void* target, int32_t index)> selectorChose;       // a grid choice for the engine
-    std::function<void(uint16_t& key, plat::ShiftState shift)> mainKeyUp; // the main window's key-up handler
-    std::function<bool()> mainClosing;                                    // the main window has been asked to close
-    std::function<bool()> whiteModel;                                     // the light colour scheme is chosen
-    plat::Form* mainForm = nullptr;
+class WindowsHost {
+  public:
+    virtual void poll() {}                                     // the engine's service turn
+    virtual uint32_t waitLimit() { return plat::noWaitLimit; } // how long the engine may wait for input
+    virtual void selectorChose(void* target, int32_t index)    // a grid choice for the engine
+    {
+        (void)target, (void)index;
+    }
+    virtual void mainKeyUp(uint16_t& key, plat::ShiftState shift) // the main window's key-up handler
+    {
+        (void)key, (void)shift;
+    }
+    virtual bool mainClosing() { return false; }       // the main window has been asked to close
+    virtual bool whiteModel() { return true; }         // the light colour scheme is chosen
+    virtual plat::Form* mainForm() { return nullptr; } // the main window, once it exists
+
+  protected:
+    ~WindowsHost() = default;
 };
 
-extern WindowsHost windowsHost;
+// The host named last, or the neutral one.
+WindowsHost& windowsHost();
+// Names the host (null: none again); its owner names none before it goes.
+void setWindowsHost(WindowsHost* host);

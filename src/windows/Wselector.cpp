@@ -6,6 +6,7 @@
 #include "gfx/Geometry.h"
 #include "platform/Application.h"
 #include "platform/Time.h"
+#include "windows/ModalLoop.h"
 #include "windows/WindowsHost.h"
 
 #include <algorithm>
@@ -21,12 +22,10 @@ constexpr TColor white = 0x00FFFFFF;
 const TColor hoverTint = scaleColour(scaleColour(0x00F8C4C4, 0.6f), 1.25f);
 constexpr int32_t defaultColumnWidth = 112;
 constexpr int32_t screenMargin = 5;
-constexpr uint32_t loopTurnMs = 2;
 
 void poll()
 {
-    if (windowsHost.poll)
-        windowsHost.poll();
+    windowsHost().poll();
 }
 
 struct Looks {
@@ -90,7 +89,6 @@ TFselector::TFselector() : plat::Form(plat::FormKind::Popup), canvas_(surface(),
 {
     setClientSize(129, 126);
     setStayOnTop(true);
-    startTimer(50);
     resetSettings();
 }
 
@@ -131,15 +129,12 @@ int32_t TFselector::showMenu(const Llist<AnsiString>& newItems, int32_t newCurre
     menuLook = true;
     showNow();
     while (visible()) {
-        uint32_t start = plat::timeGetTime();
-        poll();
-        plat::processMessages();
-        uint32_t spent = plat::timeGetTime() - start;
-        if (spent < loopTurnMs)
-            plat::Sleep(loopTurnMs - spent);
-        // A menu must not outlive the window it belongs to.
-        if (visible() && windowsHost.mainClosing && windowsHost.mainClosing())
-            close();
+        modalTurn([this] {
+            // A menu must not outlive the window it belongs to.
+            if (visible() && windowsHost().mainClosing())
+                close();
+            return visible();
+        });
     }
     return chosen;
 }
@@ -194,15 +189,17 @@ void TFselector::FormShow()
     const int32_t h = rowsPerColumn * rowHeight() + 1;
     setClientSize(w, h);
 
-    int32_t left = centreOnAnchor ? anchor.X - w / 2 : anchor.X;
-    int32_t top = anchor.Y;
+    // On the screen, in its pixels: the window and the margin are scaled.
     const int32_t sw = plat::screenWidth(), sh = plat::screenHeight();
-    if (left + w > sw - screenMargin)
-        left = sw - w - screenMargin;
-    if (top + h > sh - screenMargin)
-        top = sh - h - screenMargin;
-    left = std::max(left, screenMargin);
-    top = std::max(top, screenMargin);
+    const int32_t margin = screenMargin * pixelScale();
+    int32_t left = centreOnAnchor ? anchor.X - w / 2 * pixelScale() : anchor.X;
+    int32_t top = anchor.Y;
+    if (left + width() > sw - margin)
+        left = sw - width() - margin;
+    if (top + height() > sh - margin)
+        top = sh - height() - margin;
+    left = std::max(left, margin);
+    top = std::max(top, margin);
     setPosition(left, top);
 
     hover = -1;
@@ -304,6 +301,10 @@ void TFselector::trackPointer(int32_t x, int32_t y)
         hover = under;
         FormPaint();
     }
+    if (hover != -1 && !hoverWatched_) {
+        hoverWatched_ = true;
+        startTimer(50);
+    }
 }
 
 void TFselector::FormMouseMove(plat::ShiftState, int32_t x, int32_t y)
@@ -313,11 +314,12 @@ void TFselector::FormMouseMove(plat::ShiftState, int32_t x, int32_t y)
 
 void TFselector::timerTimer()
 {
-    if (hover == -1)
+    if (hover == -1) {
+        hoverWatched_ = false;
+        stopTimer();
         return;
-    TPoint p = plat::cursorPos();
-    p.X -= left();
-    p.Y -= top();
+    }
+    const TPoint p = screenToClient(plat::cursorPos());
     if (!pointInRect(p.X, p.Y, {0, 0, clientWidth(), clientHeight()})) {
         hover = -1;
         FormPaint();
@@ -343,8 +345,7 @@ void TFselector::FormKeyDown(uint16_t& key, plat::ShiftState)
 void TFselector::FormKeyUp(uint16_t& key, plat::ShiftState shift)
 {
     // A note key held when the pop-up opened must still end its note.
-    if (windowsHost.mainKeyUp)
-        windowsHost.mainKeyUp(key, shift);
+    windowsHost().mainKeyUp(key, shift);
 }
 
 void TFselector::FormCloseQuery(bool& canClose)
@@ -353,7 +354,7 @@ void TFselector::FormCloseQuery(bool& canClose)
     if (!visible())
         return;
     hide();
-    if (chosen != -1 && windowsHost.selectorChose)
-        windowsHost.selectorChose(target, chosen);
+    if (chosen != -1)
+        windowsHost().selectorChose(target, chosen);
     resetSettings();
 }

@@ -81,6 +81,10 @@ class TFselector : public plat::Form {
     void trackPointer(int32_t x, int32_t y);
     void showNow();
 
+    // The timer only notices the pointer leaving a highlighted item, so it
+    // runs only while one is: an idle menu then never wakes the program.
+    bool hoverWatched_ = false;
+
     Canvas canvas_; // the window's own picture
 };
 

@@ -4,13 +4,15 @@
 #include "AppFixture.h"
 
 #include "gfx/ScControls.h"
+#include "platform/Keys.h"
 #include "windows/Wdialog.h"
 
 using namespace apptest;
 
 namespace {
 
-constexpr uint16_t vkF1 = 112, vkF5 = 116, vkF6 = 117, vkF7 = 118, vkPageUp = 33, vkPageDown = 34;
+constexpr uint16_t vkF1 = plat::vk::F1, vkF5 = plat::vk::F5, vkF6 = plat::vk::F6, vkF7 = plat::vk::F7,
+                   vkPageUp = plat::vk::PageUp, vkPageDown = plat::vk::PageDown;
 
 // The lamp of the Sustain button: columns 13 to 42 of the 56-wide face,
 // rows 2 and 3.

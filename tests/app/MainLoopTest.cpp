@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 
 #include "gfx/Geometry.h"
+#include "platform/Keys.h"
 #include "windows/WfreeAppsSplashScreen.h"
 
 #include <cstring>
@@ -14,7 +15,7 @@ using namespace apptest;
 
 namespace {
 
-constexpr uint16_t vkEscape = 27;
+constexpr uint16_t vkEscape = plat::vk::Escape;
 
 } // namespace
 
@@ -159,7 +160,7 @@ TEST_F(AppTest, ClosingTheWindowEndsTheLoopAndSavesTheOptions)
 {
     start();
     program->createForms();
-    headless::postKeyDown(running, 112); // F1
+    headless::postKeyDown(running, plat::vk::F1);
     headless::postClose(running + 50, Fmain);
     program->run();
     EXPECT_TRUE(Fmain->closing);
@@ -199,8 +200,9 @@ TEST_F(AppTest, InactiveApplicationReleasesHeldKeysThenWaitsForInput)
     headless::postCall(running + 1000, [&] { program->synth.quitRequest = true; });
     program->run();
     const int64_t off = timeOf(noteOff(60));
-    EXPECT_GE(off, int64_t(running + 100));
-    EXPECT_LE(off, int64_t(running + 130));
+    // The focus debounce (50 ms), then the inactive turn's 20 ms pause.
+    EXPECT_GE(off, int64_t(running + 150));
+    EXPECT_LE(off, int64_t(running + 180));
     // With nothing left to let go of, the inactive loop turns only for input,
     // and each such turn still begins with the engine's 20 ms pause.
     std::vector<uint32_t> idle;
@@ -244,7 +246,7 @@ TEST_F(AppTest, AFailureInTheMainLoopIsShownAndTheOptionsAreStillSaved)
         headless::setProgramFolder(folder.string());
         std::filesystem::remove(folder / "options.cfg");
         start();
-        headless::postKeyDown(running, 112); // F1: shown key labels are kept
+        headless::postKeyDown(running, plat::vk::F1); // shown key labels are kept
         headless::postCall(running + 50, c.fail);
         testing::internal::CaptureStderr();
         runShowingFailures([this] { program->run(); });

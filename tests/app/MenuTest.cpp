@@ -5,6 +5,7 @@
 #include "AppFixture.h"
 
 #include "platform/Application.h"
+#include "platform/Keys.h"
 #include "windows/PageLinks.h"
 #include "windows/Wdialog.h"
 #include "windows/WfreeAppsSplashScreen.h"
@@ -140,7 +141,7 @@ TEST_F(MenuTest, HotKeysAndAboutOpenTheirWindows)
     bool dialogSeen = false, splashSeen = false;
     const uint32_t t = headless::now();
     headless::postCall(t + 30, [&] { dialogSeen = Fdialog->visible(); });
-    headless::postKeyDown(t + 40, 27); // the dialog has the focus: Esc closes it
+    headless::postKeyDown(t + 40, plat::vk::Escape); // the dialog has the focus: Esc closes it
     choose(0, 2);
     EXPECT_TRUE(dialogSeen);
     EXPECT_FALSE(Fdialog->visible());
@@ -279,7 +280,7 @@ TEST_F(MenuTest, APedalLetGoWhileTheDialogIsUpLeavesTheDialogAloneAndShowsAfterw
     headless::postApplicationActive(t + 35, false);
     headless::postCall(t + 90, [&] { after = dialogPicture.canvas().pixel(395, 103); });
     headless::postApplicationActive(t + 100, true);
-    headless::postKeyDown(t + 120, 27);
+    headless::postKeyDown(t + 120, plat::vk::Escape);
     choose(0, 2);
     EXPECT_FALSE(synth->sustainOn);
     EXPECT_EQ(sent().back(), sustain(false));

@@ -401,6 +401,57 @@ void savePpm(const ScreenPicture& p, const std::string& path)
     f.write(reinterpret_cast<const char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
 }
 
+// The headless program's picture of the main window, as the snapshot tool
+// writes it.
+void headlessPicture(PianoSession& piano, bool white, ScreenPicture& headless)
+{
+    std::string png = piano.dir.file("headless.png");
+    std::vector<std::string> args{snapshotPath(), png};
+    if (!white)
+        args.push_back("--dark");
+    ChildProcess snapshot(args);
+    ASSERT_EQ(snapshot.waitExit(30000), std::optional<int>(0));
+    std::string ppm = piano.dir.file("headless.ppm");
+    ChildProcess convert({"convert", png, "-depth", "8", ppm});
+    ASSERT_EQ(convert.waitExit(30000), std::optional<int>(0));
+    ASSERT_TRUE(readPpm(ppm, headless));
+    ASSERT_EQ(headless.width, mainWidth);
+    ASSERT_EQ(headless.height, mainHeight);
+}
+
+// The screen shot against the headless picture, each of whose pixels stands
+// for scale x scale of the shot's.
+void expectShotIsHeadlessPicture(const ScreenPicture& shot, const ScreenPicture& headless, int scale,
+                                 const std::string& name)
+{
+    ASSERT_EQ(shot.width, headless.width * scale);
+    ASSERT_EQ(shot.height, headless.height * scale);
+    // Two blank pictures would match too: the window must show a panel.
+    std::set<uint32_t> colours;
+    for (int y = 0; y < shot.height; y += 3)
+        for (int x = 0; x < shot.width; x += 3)
+            colours.insert(shot.at(x, y));
+    EXPECT_GT(colours.size(), 50u);
+
+    int differing = 0;
+    int firstX = -1, firstY = -1;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (shot.at(x, y) != headless.at(x / scale, y / scale) && differing++ == 0) {
+                firstX = x;
+                firstY = y;
+            }
+    if (differing > 0) {
+        if (const char* out = std::getenv("KELVARA_OUT_DIR")) {
+            std::filesystem::create_directories(out);
+            savePpm(shot, std::string(out) + "/e2e-screen-" + name + ".ppm");
+        }
+    }
+    EXPECT_EQ(differing, 0) << "first difference at (" << firstX << ", " << firstY << "): screen " << std::hex
+                            << shot.at(std::max(firstX, 0), std::max(firstY, 0)) << ", headless "
+                            << headless.at(std::max(firstX, 0) / scale, std::max(firstY, 0) / scale);
+}
+
 TEST_P(PianoScreen, WindowAfterStartUpEqualsTheHeadlessPicture)
 {
     if (std::string(snapshotPath()).empty())
@@ -415,48 +466,105 @@ TEST_P(PianoScreen, WindowAfterStartUpEqualsTheHeadlessPicture)
     ScreenPicture shot = piano.x.grab(piano.main.x, piano.main.y, mainWidth, mainHeight);
     ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0)) << piano.output();
 
-    std::string png = piano.dir.file("headless.png");
-    std::vector<std::string> args{snapshotPath(), png};
-    if (!scheme.white)
-        args.push_back("--dark");
-    ChildProcess snapshot(args);
-    ASSERT_EQ(snapshot.waitExit(30000), std::optional<int>(0));
-    std::string ppm = piano.dir.file("headless.ppm");
-    ChildProcess convert({"convert", png, "-depth", "8", ppm});
-    ASSERT_EQ(convert.waitExit(30000), std::optional<int>(0));
     ScreenPicture headless;
-    ASSERT_TRUE(readPpm(ppm, headless));
-    ASSERT_EQ(headless.width, mainWidth);
-    ASSERT_EQ(headless.height, mainHeight);
-
-    // Two blank pictures would match too: the window must show a panel.
-    std::set<uint32_t> colours;
-    for (int y = 0; y < mainHeight; y += 3)
-        for (int x = 0; x < mainWidth; x += 3)
-            colours.insert(shot.at(x, y));
-    EXPECT_GT(colours.size(), 50u);
-
-    int differing = 0;
-    int firstX = -1, firstY = -1;
-    for (int y = 0; y < mainHeight; ++y)
-        for (int x = 0; x < mainWidth; ++x)
-            if (shot.at(x, y) != headless.at(x, y) && differing++ == 0) {
-                firstX = x;
-                firstY = y;
-            }
-    if (differing > 0) {
-        if (const char* out = std::getenv("KELVARA_OUT_DIR")) {
-            std::filesystem::create_directories(out);
-            savePpm(shot, std::string(out) + "/e2e-screen-" + scheme.name + ".ppm");
-        }
-    }
-    EXPECT_EQ(differing, 0) << "first difference at (" << firstX << ", " << firstY << "): screen " << std::hex
-                            << shot.at(std::max(firstX, 0), std::max(firstY, 0)) << ", headless "
-                            << headless.at(std::max(firstX, 0), std::max(firstY, 0));
+    ASSERT_NO_FATAL_FAILURE(headlessPicture(piano, scheme.white, headless));
+    expectShotIsHeadlessPicture(shot, headless, 1, scheme.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemes, PianoScreen, ::testing::Values(Scheme{"white", true}, Scheme{"dark", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ============================================================== scale
+
+// At KELVARA_SCALE=2 everything is twice the size, pixel for pixel, and the
+// mouse acts where the 1x picture has its keys and labels.
+TEST(PianoAtScale, TwiceTheSizeShowsTheHeadlessPictureDoubledAndPlaysWhereTheKeysAre)
+{
+    if (std::string(snapshotPath()).empty())
+        GTEST_SKIP() << "kelvara-snapshot is not built";
+    constexpr int s = 2;
+    JackServer jack;
+    ASSERT_TRUE(jack.ready()) << "jackd did not come up";
+    PianoSession piano(s);
+    ASSERT_TRUE(piano.ready());
+    MidiRecorder recorder(jack.name(), "recorder");
+    ASSERT_TRUE(recorder.ready());
+    piano.writeOptions(alsaPortsAhead(), false, true);
+    ASSERT_TRUE(piano.start(
+        {{"JACK_DEFAULT_SERVER", jack.name()}, {"SDL_AUDIODRIVER", "none"}, {"KELVARA_SCALE", std::to_string(s)}}));
+    ASSERT_TRUE(piano.waitForMainWindow()) << piano.output();
+    EXPECT_EQ(piano.main.width, 1960);
+    EXPECT_EQ(piano.main.height, 580);
+    // Centred on the screen, as the 1x window is on a screen half the size.
+    EXPECT_EQ(piano.main.x, (1280 * s - 1960) / 2);
+    EXPECT_EQ(piano.main.y, (1024 * s - 580) / 2);
+    ScreenPicture shot = piano.x.grab(piano.main.x, piano.main.y, mainWidth * s, mainHeight * s);
+    recorder.waitQuiet(300, 3000);
+    std::vector<std::string> expected = recorder.messages();
+
+    // The eighth white key, the second C (key 12, MIDI 36), at twice its place.
+    piano.clickAt(s * whiteKeyX(7), s * (keyboardY + whiteKeyLowY));
+    append(expected, {"90 24 64", "90 24 00"});
+    recorder.waitForCount(expected.size(), 3000);
+    EXPECT_EQ(recorder.messages(), expected);
+
+    // The Piano menu under its label, twice as far from the window's corner.
+    piano.clickAt(s * pianoLabelX, s * labelY);
+    std::optional<WindowInfo> menu = piano.waitForPopup(3000);
+    ASSERT_TRUE(menu.has_value()) << "the Piano menu did not open";
+    EXPECT_EQ(menu->x - piano.main.x, s * pianoMenuLeft);
+    EXPECT_EQ(menu->y - piano.main.y, s * menuTop);
+    EXPECT_EQ(menu->height, s * (7 * menuRow + 1));
+    // A key only closes it.
+    piano.x.tap(XK_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !piano.waitForPopup(0); }, 3000));
+
+    ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0)) << piano.output();
+    EXPECT_EQ(piano.output(), "");
+
+    ScreenPicture headless;
+    ASSERT_NO_FATAL_FAILURE(headlessPicture(piano, true, headless));
+    expectShotIsHeadlessPicture(shot, headless, s, "scale2");
+}
+
+// Without KELVARA_SCALE the desktop's Xft.dpi decides; a bad value of the
+// variable is named once and the desktop's scale is used.
+TEST(PianoAtScale, TheDesktopsXftDpiDecidesAndABadSettingIsNamedInOneLine)
+{
+    const struct {
+        const char* setting; // null: unset
+        const char* dpi;
+        int scale;
+        bool complaint;
+    } cases[] = {
+        {nullptr, "192", 2, false},
+        {nullptr, "144", 1, false},
+        {"9", "288.0", 3, true},
+        {"1", "192", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("KELVARA_SCALE ") + (c.setting ? c.setting : "unset") + ", Xft.dpi " + c.dpi);
+        PianoSession piano(c.scale);
+        ASSERT_TRUE(piano.ready());
+        piano.x.setResources(std::string("Xft.antialias:\t1\nXft.dpi:\t") + c.dpi + "\n");
+        std::map<std::string, std::string> env{{"JACK_DEFAULT_SERVER", uniqueJackName("absent")},
+                                               {"SDL_AUDIODRIVER", "none"}};
+        if (c.setting)
+            env["KELVARA_SCALE"] = c.setting;
+        ASSERT_TRUE(piano.start(env));
+        ASSERT_TRUE(piano.waitForMainWindow()) << piano.output();
+        EXPECT_EQ(piano.main.width, mainWidth * c.scale);
+        EXPECT_EQ(piano.main.height, mainHeight * c.scale);
+        ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0)) << piano.output();
+        const std::string out = piano.output();
+        if (c.complaint) {
+            EXPECT_NE(out.find("KELVARA_SCALE=\"9\""), std::string::npos) << out;
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        } else {
+            EXPECT_EQ(out, "");
+        }
+    }
+}
 
 // ============================================================== no devices
 

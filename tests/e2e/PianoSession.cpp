@@ -18,7 +18,7 @@ const char* snapshotPath()
     return KELVARA_SNAPSHOT_PATH;
 }
 
-PianoSession::PianoSession()
+PianoSession::PianoSession(int scale) : scale(scale), x(true, 1280 * scale, 1024 * scale)
 {
     if (dir.path().empty())
         return;
@@ -60,7 +60,10 @@ bool PianoSession::start(const std::map<std::string, std::string>& env, const st
     o.env["DISPLAY"] = x.displayName();
     o.env["HOME"] = home;
     o.env["JACK_NO_START_SERVER"] = "1";
-    o.unset = {"XDG_CONFIG_HOME", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    o.unset = {"XDG_CONFIG_HOME", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "GDK_SCALE"};
+    // The scale comes from the test's own display unless the test sets it.
+    if (!env.count("KELVARA_SCALE"))
+        o.unset.push_back("KELVARA_SCALE");
     o.workingFolder = dir.path();
     o.stdoutFile = dir.file("stdout.txt");
     o.stderrFile = dir.file("stderr.txt");
@@ -75,17 +78,18 @@ bool PianoSession::start(const std::map<std::string, std::string>& env, const st
 
 bool PianoSession::waitForMainWindow(int timeoutMs)
 {
-    std::optional<WindowInfo> w = x.waitForWindow(program->pid(), mainWidth, mainHeight, timeoutMs);
+    const int width = mainWidth * scale, height = mainHeight * scale;
+    std::optional<WindowInfo> w = x.waitForWindow(program->pid(), width, height, timeoutMs);
     if (!w)
         return false;
-    if (!waitUntil([&] { return x.windowGone(program->pid(), 540, 270); }, 5000, 20))
+    if (!waitUntil([&] { return x.windowGone(program->pid(), 540 * scale, 270 * scale); }, 5000, 20))
         return false;
     // The window is sized and then centred: wait until it stays put, and
     // give the first paint a moment to reach the screen.
     int still = 0;
     waitUntil(
         [&] {
-            std::optional<WindowInfo> now = x.waitForWindow(program->pid(), mainWidth, mainHeight, 0);
+            std::optional<WindowInfo> now = x.waitForWindow(program->pid(), width, height, 0);
             if (now && now->x == w->x && now->y == w->y)
                 ++still;
             else
@@ -108,7 +112,7 @@ std::optional<WindowInfo> PianoSession::waitForPopup(int timeoutMs)
     waitUntil(
         [&] {
             for (const WindowInfo& w : x.windowsOf(program->pid()))
-                if (w.viewable && w.width != mainWidth && w.height != mainHeight) {
+                if (w.viewable && w.width != mainWidth * scale && w.height != mainHeight * scale) {
                     found = w;
                     return true;
                 }

@@ -19,7 +19,10 @@ constexpr int mainHeight = 290;
 
 class PianoSession {
   public:
-    PianoSession();
+    // scale: the pixel scale the program is expected to run at; the screen
+    // is that many times larger too, and every window size expected of the
+    // program is scaled.
+    explicit PianoSession(int scale = 1);
     bool ready() const { return x.ready() && !programFolder.empty(); }
 
     void writeOptions(int device, bool labels, bool white);
@@ -32,12 +35,14 @@ class PianoSession {
     bool waitForMainWindow(int timeoutMs = 15000);
     // A pop-up of the program (menu or grid) on the screen.
     std::optional<WindowInfo> waitForPopup(int timeoutMs);
+    // At a position in the main window, in screen pixels from its corner.
     void clickAt(int clientX, int clientY, int button = 1);
     void moveAt(int clientX, int clientY);
     // Esc, then the exit code within a few seconds.
     std::optional<int> quitWithEsc();
     std::string output() const;
 
+    int scale = 1;
     XSession x;
     TempFolder dir{"piano"};
     std::string programFolder;

@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
-# Runs the file-reader fuzz target for 60 seconds in total, from a corpus
-# seeded with the small valid files in seeds/. Usage: run.sh BUILD_DIR
-# (a build configured with clang and -DKELVARA_FUZZ=ON). Fails on a crash,
-# a hang, a leak or a sanitizer report; the log then ends up on the screen.
+# Runs the two file-reader fuzz targets for 60 seconds in total: the one
+# through real files (with the options' round trip on disk) for 20 s, the one
+# from memory (many times as many inputs) for 40 s, both from corpora seeded
+# with the small valid files in seeds/. Usage: run.sh BUILD_DIR (a build
+# configured with clang and -DKELVARA_FUZZ=ON). Fails on a crash, a hang, a
+# leak or a sanitizer report; the log then ends up on the screen.
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-target="$build/fuzz/file_readers_fuzz"
-corpus="$build/fuzz/corpus"
 artifacts="$build/fuzz/artifacts"
-log="$build/fuzz/fuzz.log"
-mkdir -p "$corpus" "$artifacts"
-cp "$here"/seeds/* "$corpus"/
+mkdir -p "$artifacts"
 
-if ! "$target" "$corpus" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 -max_len=12000 \
-     -artifact_prefix="$artifacts/" -print_final_stats=1 >"$log" 2>&1; then
-  tail -n 60 "$log"
-  echo "fuzzing found a problem; the input is in $artifacts" >&2
-  exit 1
-fi
-grep -E '^(Done|stat::number_of_executed_units)' "$log" || true
+# fuzz TARGET SECONDS
+fuzz() {
+  local target="$build/fuzz/$1" corpus="$build/fuzz/corpus-$1" log="$build/fuzz/$1.log"
+  mkdir -p "$corpus"
+  cp "$here"/seeds/* "$corpus"/
+  if ! "$target" "$corpus" -max_total_time="$2" -timeout=10 -rss_limit_mb=2048 -max_len=12000 \
+       -artifact_prefix="$artifacts/" -print_final_stats=1 >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "fuzzing $1 found a problem; the input is in $artifacts" >&2
+    exit 1
+  fi
+  echo "$1:"
+  grep -E '^(Done|stat::number_of_executed_units)' "$log" || true
+}
+
+fuzz file_readers_fuzz 20
+fuzz memory_readers_fuzz 40

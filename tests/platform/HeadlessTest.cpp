@@ -39,7 +39,7 @@ TEST_F(Headless, ClockMovesOnlyBySleepAndWaits)
     EXPECT_FALSE(plat::waitForInput(3));
     EXPECT_EQ(plat::timeGetTime(), 10u);
     // A wait ends early when input is due.
-    headless::postKeyDown(12, 65);
+    headless::postKeyDown(12, 'A');
     EXPECT_TRUE(plat::waitForInput(50));
     EXPECT_EQ(plat::timeGetTime(), 12u);
 }
@@ -103,9 +103,9 @@ TEST_F(Headless, ScriptedInputArrivesInOrderOnceDue)
     form.show();
     plat::processMessages(); // first paint
     form.seen.clear();
-    headless::postKeyDown(5, 82);
+    headless::postKeyDown(5, 'R');
     headless::postMouseDown(5, &form, plat::MouseButton::Left, 10, 20);
-    headless::postKeyUp(2, 82);
+    headless::postKeyUp(2, 'R');
     plat::processMessages(); // clock 0: nothing due
     EXPECT_TRUE(form.seen.empty());
     headless::advance(5);
@@ -119,8 +119,13 @@ TEST_F(Headless, FocusLossDeactivatesAndKeysGoNowhere)
     form.show();
     EXPECT_TRUE(plat::appIsActive());
     headless::setApplicationActive(false);
+    // As on a desktop, focus leaving our windows counts only once it has
+    // stayed away for the debounce: it may be moving between two of them.
+    EXPECT_TRUE(plat::appIsActive());
+    EXPECT_FALSE(plat::waitForInput(plat::noWaitLimit)); // ends when the debounce runs out
+    EXPECT_EQ(plat::timeGetTime(), 50u);
     EXPECT_FALSE(plat::appIsActive());
-    headless::postKeyDown(0, 65);
+    headless::postKeyDown(50, 'A');
     plat::processMessages();
     EXPECT_EQ(form.seen, (std::vector<std::string>{"deactivate", "paint"}));
     headless::setApplicationActive(true);

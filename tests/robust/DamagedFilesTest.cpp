@@ -6,6 +6,7 @@
 #include "app/AppFixture.h"
 #include "app/SettingsFiles.h"
 #include "platform/Files.h"
+#include "platform/Keys.h"
 #include "platform/MidiDevices.h"
 #include "windows/Wselector.h"
 
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint16_t vkEscape = 27;
+constexpr uint16_t vkEscape = plat::vk::Escape;
 
 // The dark scheme and the key labels: a file read shows in the options.
 const std::string goodOptions = "<Kelvara Options>\r\nmidiDevice=-1\r\nshowKeyAssignment=true\r\n"

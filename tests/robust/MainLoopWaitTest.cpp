@@ -3,12 +3,13 @@
 // headless backend's wait without limit, which these tests stand on.
 #include "app/AppFixture.h"
 #include "platform/Application.h"
+#include "platform/Keys.h"
 
 using namespace apptest;
 
 namespace {
 
-constexpr uint16_t vkEscape = 27;
+constexpr uint16_t vkEscape = plat::vk::Escape;
 
 class LoopWaitTest : public AppTest {
   protected:

@@ -2,6 +2,7 @@
 // that showed it: a release that never reached the engine while another
 // window had the input, and a mouse hold that outlived both buttons.
 #include "app/AppFixture.h"
+#include "platform/Keys.h"
 #include "windows/Wdialog.h"
 #include "windows/WfreeAppsSplashScreen.h"
 #include "windows/Wselector.h"
@@ -12,7 +13,7 @@ using namespace apptest;
 
 namespace {
 
-constexpr uint16_t vkEscape = 27;
+constexpr uint16_t vkEscape = plat::vk::Escape;
 constexpr int32_t itemHotKeys = 2;
 constexpr int32_t itemAbout = 4;
 

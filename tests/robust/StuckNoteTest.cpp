@@ -18,6 +18,7 @@
 #include "app/AppFixture.h"
 #include "gfx/Geometry.h"
 #include "platform/Application.h"
+#include "platform/Keys.h"
 #include "windows/Wdialog.h"
 #include "windows/WfreeAppsSplashScreen.h"
 #include "windows/Wselector.h"
@@ -38,16 +39,62 @@ using plat::MouseButton;
 constexpr uint32_t sessionSeed = 20240611;
 constexpr int32_t sessionEvents = 120000;
 
-constexpr uint16_t vkEnter = 13;
-constexpr uint16_t vkEscape = 27;
+namespace vk = plat::vk;
+
+constexpr uint16_t vkEnter = vk::Return;
+constexpr uint16_t vkEscape = plat::vk::Escape;
 
 // Keys that play (both rows), and three that play nothing.
-constexpr uint16_t noteKeys[] = {16,  65,  90,  83, 88, 67, 70, 86, 71, 66,  78,  74,  77, 75, 188, 76,
-                                 190, 191, 222, 37, 38, 40, 39, 49, 81, 50,  87,  51,  69, 82, 53,  84,
-                                 54,  89,  85,  56, 73, 57, 79, 48, 80, 219, 187, 221, 68, 72, 52};
+constexpr uint16_t noteKeys[] = {vk::Shift,
+                                 'A',
+                                 'Z',
+                                 'S',
+                                 'X',
+                                 'C',
+                                 'F',
+                                 'V',
+                                 'G',
+                                 'B',
+                                 'N',
+                                 'J',
+                                 'M',
+                                 'K',
+                                 vk::Comma,
+                                 'L',
+                                 vk::Period,
+                                 vk::Slash,
+                                 vk::Apostrophe,
+                                 vk::Left,
+                                 vk::Up,
+                                 vk::Down,
+                                 vk::Right,
+                                 '1',
+                                 'Q',
+                                 '2',
+                                 'W',
+                                 '3',
+                                 'E',
+                                 'R',
+                                 '5',
+                                 'T',
+                                 '6',
+                                 'Y',
+                                 'U',
+                                 '8',
+                                 'I',
+                                 '9',
+                                 'O',
+                                 '0',
+                                 'P',
+                                 vk::LeftBracket,
+                                 vk::Equals,
+                                 vk::RightBracket,
+                                 'D',
+                                 'H',
+                                 '4'};
 // Space, F1, F5, F6, F7, Page Up, Page Down, Enter. Esc only where it cannot
 // end the program (see closeByKey).
-constexpr uint16_t hotKeys[] = {32, 112, 116, 117, 118, 33, 34, vkEnter};
+constexpr uint16_t hotKeys[] = {vk::Space, vk::F1, vk::F5, vk::F6, vk::F7, vk::PageUp, vk::PageDown, vkEnter};
 
 // Who started a sounding note: the input event that was being handled.
 struct Owner {
@@ -190,7 +237,10 @@ class StuckNoteSession : public apptest::AppTest {
         check();
         if (!failure_.empty() || ended_)
             return;
-        const uint32_t at = headless::now() + delay();
+        // Keys are let go of only once the focus debounce has run out and the
+        // inactive turn has come: the next event waits for that.
+        const uint32_t at = headless::now() + std::max(delay(), focusJustLost_ ? 100u : 0u);
+        focusJustLost_ = false;
         if (posted_ < sessionEvents)
             postRandomEvent(at);
         else
@@ -352,6 +402,7 @@ class StuckNoteSession : public apptest::AppTest {
             lastOwner_ = {};
             headless::postApplicationActive(at, false);
             note(at, "focus lost");
+            focusJustLost_ = true;
             break;
         case FocusReturn:
             lastOwner_ = {};
@@ -602,6 +653,7 @@ class StuckNoteSession : public apptest::AppTest {
     int32_t posted_ = 0;
     int64_t pumps_ = 0;
     bool started_ = false;
+    bool focusJustLost_ = false;
     bool silenceChecked_ = false;
     bool ended_ = false;
     std::string failure_;

@@ -175,23 +175,26 @@ TEST(SdlWindows, KeysArriveByPhysicalKeyWhileLabelsFollowTheLayout)
 {
     ProbeForm f(plat::FormKind::Main, 100, 60, 100, 100);
     showFocused(f);
+    namespace vk = plat::vk;
     struct Case {
         unsigned long keysym;
-        const char* code;
+        uint16_t code;
     };
-    const Case cases[] = {{XK_z, "90"},    {XK_Shift_R, "16"}, {XK_Prior, "33"},       {XK_F6, "117"},
-                          {XK_Left, "37"}, {XK_comma, "188"},  {XK_apostrophe, "222"}, {XK_space, "32"}};
+    const Case cases[] = {
+        {XK_z, 'Z'},         {XK_Shift_R, vk::Shift}, {XK_Prior, vk::PageUp},          {XK_F6, vk::F6},
+        {XK_Left, vk::Left}, {XK_comma, vk::Comma},   {XK_apostrophe, vk::Apostrophe}, {XK_space, vk::Space}};
     for (const Case& c : cases) {
         f.seen.clear();
         display->tap(c.keysym);
         pumpUntil([&] { return f.keys().size() >= 2; }, 2000);
-        EXPECT_EQ(f.keys(), (std::vector<std::string>{std::string("down ") + c.code, std::string("up ") + c.code}))
+        const std::string code = std::to_string(c.code);
+        EXPECT_EQ(f.keys(), (std::vector<std::string>{"down " + code, "up " + code}))
             << "keysym " << std::hex << c.keysym;
     }
-    EXPECT_EQ(plat::keyLabelChar(90), 'Z');
-    EXPECT_EQ(plat::keyLabelChar(89), 'Y');
-    EXPECT_EQ(plat::keyLabelChar(188), ',');
-    EXPECT_EQ(plat::keyLabelChar(112), 0) << "F1 has no character";
+    EXPECT_EQ(plat::keyLabelChar('Z'), 'Z');
+    EXPECT_EQ(plat::keyLabelChar('Y'), 'Y');
+    EXPECT_EQ(plat::keyLabelChar(vk::Comma), ',');
+    EXPECT_EQ(plat::keyLabelChar(vk::F1), 0) << "F1 has no character";
 
     // On a German layout the key right of T gives Z: the label moves, the
     // code of the physical key stays.
@@ -200,8 +203,8 @@ TEST(SdlWindows, KeysArriveByPhysicalKeyWhileLabelsFollowTheLayout)
     o.env["DISPLAY"] = display->displayName();
     ChildProcess german({"setxkbmap", "de"}, o);
     ASSERT_EQ(german.waitExit(10000), std::optional<int>(0));
-    EXPECT_TRUE(pumpUntil([] { return plat::keyLabelChar(90) == 'Y'; }));
-    EXPECT_EQ(plat::keyLabelChar(89), 'Z');
+    EXPECT_TRUE(pumpUntil([] { return plat::keyLabelChar('Z') == 'Y'; }));
+    EXPECT_EQ(plat::keyLabelChar('Y'), 'Z');
     f.seen.clear();
     display->keyCode(usZ, true);
     display->keyCode(usZ, false);
@@ -210,7 +213,7 @@ TEST(SdlWindows, KeysArriveByPhysicalKeyWhileLabelsFollowTheLayout)
 
     ChildProcess us({"setxkbmap", "us"}, o);
     ASSERT_EQ(us.waitExit(10000), std::optional<int>(0));
-    EXPECT_TRUE(pumpUntil([] { return plat::keyLabelChar(90) == 'Z'; }));
+    EXPECT_TRUE(pumpUntil([] { return plat::keyLabelChar('Z') == 'Z'; }));
 }
 
 TEST(SdlWindows, ButtonsMapToTheirCodesAndAHeldButtonFollowsThePointerOutside)

@@ -96,6 +96,8 @@ TEST(GdiFonts, ImpossibleSizesAreRefused)
 
 // ============================================================== keys
 
+namespace vk = plat::vk;
+
 TEST(Keys, TheTypingAreaIsNamedByPlaceNotByLayout)
 {
     // lParam of a key message: scan code in bits 16-23, extended flag bit 24.
@@ -108,7 +110,7 @@ TEST(Keys, TheTypingAreaIsNamedByPlaceNotByLayout)
     const Case cases[] = {
         {'Z', 0x15, false, 'Y'},               // German layout: Z printed where US has Y
         {'Q', 0x1E, false, 'A'},               // French layout: Q printed where US has A
-        {0xBC, 0x32, false, 'M'},              // French: the comma key sits at US M
+        {vk::Comma, 0x32, false, 'M'},         // French: the comma key sits at US M
         {VK_LEFT, 0x4B, true, VK_LEFT},        // arrows are extended keys
         {VK_NUMPAD4, 0x4B, false, VK_NUMPAD4}, // the numeric pad is not the typing area
         {VK_SHIFT, 0x36, false, VK_SHIFT},
@@ -122,8 +124,22 @@ TEST(Keys, LabelsAreTheLayoutsUnshiftedCharacters)
 {
     // The test machine types with a US layout.
     const std::pair<int32_t, uint8_t> cases[] = {
-        {'A', 'A'}, {'Z', 'Z'}, {'0', '0'},      {188, ','}, {190, '.'},    {191, '/'},   {222, '\''}, {219, '['},
-        {187, '='}, {221, ']'}, {VK_SPACE, ' '}, {VK_F1, 0}, {VK_SHIFT, 0}, {VK_LEFT, 0}, {0, 0},      {300, 0},
+        {'A', 'A'},
+        {'Z', 'Z'},
+        {'0', '0'},
+        {vk::Comma, ','},
+        {vk::Period, '.'},
+        {vk::Slash, '/'},
+        {vk::Apostrophe, '\''},
+        {vk::LeftBracket, '['},
+        {vk::Equals, '='},
+        {vk::RightBracket, ']'},
+        {vk::Space, ' '},
+        {vk::F1, 0},
+        {vk::Shift, 0},
+        {vk::Left, 0},
+        {0, 0},
+        {300, 0},
     };
     for (auto [vk, ch] : cases)
         EXPECT_EQ(plat::keyLabelChar(vk), ch) << vk;

@@ -9,7 +9,7 @@
 #   5. smoke tests: the window demo (keys, mouse, pop-up focus, presenting),
 #      then kelvara-piano.exe itself, its window compared with the Linux
 #      headless picture (kelvara-snapshot; KELVARA_SNAPSHOT names a built
-#      one, else it is built in BUILD_DIR/linux).
+#      one, else it is built in BUILD_DIR/linux); then on a desktop at 200 %.
 #
 # Pictures and logs go to BUILD_DIR/smoke.
 set -euo pipefail
@@ -74,7 +74,7 @@ trap cleanup EXIT
 
 step "Xvfb and openbox"
 rm -f "$out/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$out/display" >/dev/null 2>&1 &
+Xvfb -displayfd 5 -screen 0 2560x1600x24 -nolisten tcp 5>"$out/display" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.05; done
 [ -s "$out/display" ] || fail "Xvfb did not start"
@@ -161,5 +161,8 @@ fi
 
 step "kelvara-piano.exe"
 smoke_program
+
+step "kelvara-piano.exe at 200 %"
+smoke_scaled
 
 step "all Windows tests passed"

@@ -149,3 +149,47 @@ smoke_program() {
   [ -f "$options" ] || fail "piano: no options.cfg after Alt+F4"
   echo "piano: Alt+F4 ends it with 0 and options.cfg is written"
 }
+
+# kelvara-piano.exe on a desktop at 200 % (Wine's DPI 192): every window
+# twice the size, the main window the Linux headless picture doubled pixel
+# for pixel, a click at twice a key's place holds that key; KELVARA_SCALE=1
+# then keeps it at 1x. The prefix's DPI is put back afterwards.
+smoke_scaled() {
+  local dpi_keys=('HKCU\Control Panel\Desktop' 'HKCU\Software\Wine\Fonts' 'HKCC\Software\Fonts')
+  local key pos left top shot="$out/piano-2x.png" want="$out/linux-2x.png" exact
+  for key in "${dpi_keys[@]}"; do
+    "$wine" reg add "$key" /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1 </dev/null || true
+  done
+  "$wineserver" -k >/dev/null 2>&1 </dev/null || true
+  "$wineserver" -p >/dev/null 2>&1 </dev/null
+  start_program piano2x "$exe"
+  wait_for_window 1080 540 >/dev/null || fail "piano 2x: no 1080 x 540 splash window"
+  pos=$(wait_for_window 1960 580) || fail "piano 2x: no 1960 x 580 main window"
+  read -r left top <<<"$pos"
+  echo "piano 2x: splash 1080 x 540, main window 1960 x 580 at $left,$top"
+  # White key 14 (piano key 24), clicked and held at twice its place.
+  xdotool mousemove $((left + 2 * (38 + 14 * 21 + 10))) $((top + 2 * 250)) mousedown 1
+  sleep 0.5
+  import -window root -crop "1960x580+$left+$top" +repage "$shot"
+  xdotool mouseup 1
+  "$snapshot" "$out/linux-1x-mouse.png" --keys 24 || fail "the Linux headless picture (2x) was not made"
+  convert "$out/linux-1x-mouse.png" -sample 200% "$want"
+  exact=$(compare -metric AE -fuzz 3% "$want" "$shot" null: 2>&1 || true)
+  echo "piano 2x: $exact pixels differ by more than 3% from the Linux picture doubled"
+  [ "$exact" = 0 ] || fail "piano 2x: the window is not the Linux headless picture doubled"
+  xdotool key Escape
+  expect_exit piano2x 0
+
+  KELVARA_SCALE=1 start_program piano1x "$exe"
+  wait_for_window 980 290 >/dev/null || fail "piano with KELVARA_SCALE=1: no 980 x 290 main window"
+  sleep 0.3
+  xdotool key Escape
+  expect_exit piano1x 0
+  echo "piano: KELVARA_SCALE=1 keeps it at 980 x 290 on the 200 % desktop"
+
+  for key in "${dpi_keys[@]}"; do
+    "$wine" reg delete "$key" /v LogPixels /f >/dev/null 2>&1 </dev/null || true
+  done
+  "$wineserver" -k >/dev/null 2>&1 </dev/null || true
+  "$wineserver" -p >/dev/null 2>&1 </dev/null
+}

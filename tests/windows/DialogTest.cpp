@@ -3,6 +3,7 @@
 // the drawing context handed back, and polling while it is open.
 #include "WindowsFixture.h"
 #include "gfx/Colour.h"
+#include "platform/Keys.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_F(DialogTest, HotKeyTableIsCentredWithOkAndTheLookOfEitherScheme)
             band = formPixel(f, 200, 238 - 30);
             textPixels = countColour(f, {25, 50, 120, 70}, c.text); // "Sustain pedal"
         });
-        headless::postKeyDown(now + 20, 13);
+        headless::postKeyDown(now + 20, plat::vk::Return);
         showHotKeys();
 
         EXPECT_EQ(w, 480);
@@ -85,7 +86,7 @@ TEST_F(DialogTest, EnterAndEscCloseItOtherKeysDoNotAndNoKeyReachesTheMainWindow)
         headless::postKeyDown(now + 10, c.key);
         if (!c.closes) {
             headless::postKeyUp(now + 11, c.key);
-            headless::postKeyDown(now + 200, 27);
+            headless::postKeyDown(now + 200, plat::vk::Escape);
         }
         showHotKeys();
         const uint32_t took = headless::now() - now;
@@ -126,7 +127,7 @@ TEST_F(DialogTest, ReleaseOverOkClosesWhereverThePressBegan)
         headless::postMouseMove(now + 12, Fdialog, c.release.X, c.release.Y, plat::ssLeft);
         headless::postMouseUp(now + 14, Fdialog, MouseButton::Left, c.release.X, c.release.Y);
         if (!c.closes)
-            headless::postKeyDown(now + 100, 27);
+            headless::postKeyDown(now + 100, plat::vk::Escape);
         showHotKeys();
         const uint32_t took = headless::now() - now;
         if (c.closes)
@@ -153,7 +154,7 @@ TEST_F(DialogTest, TitleBandDragsTheWindowLowerDownNothingMoves)
         headless::postMouseMove(now + 12, Fdialog, 150, c.pressY + 30, plat::ssLeft);
         headless::postCall(now + 14, [&] { at = {Fdialog->left(), Fdialog->top()}; });
         headless::postMouseUp(now + 16, Fdialog, MouseButton::Left, 150, c.pressY + 30);
-        headless::postKeyDown(now + 20, 27);
+        headless::postKeyDown(now + 20, plat::vk::Escape);
         showHotKeys();
         EXPECT_EQ(at.X, dialogLeft + c.dx);
         EXPECT_EQ(at.Y, dialogTop + c.dy);
@@ -173,6 +174,8 @@ TEST_F(DialogTest, ClosesWhenTheMainWindowIsClosedAndGivesTheDrawingContextBack)
     ControlContext during;
     headless::postCall(10, [&] { during = controlContext; });
     headless::postClose(30, main.get());
+    // The engine has a note falling due at 20 ms.
+    host.untilNote = [] { return headless::now() < 20 ? 20 - headless::now() : plat::noWaitLimit; };
     showHotKeys();
 
     EXPECT_LE(headless::now(), 34u);
@@ -185,7 +188,8 @@ TEST_F(DialogTest, ClosesWhenTheMainWindowIsClosedAndGivesTheDrawingContextBack)
     EXPECT_EQ(controlContext.windowCanvas, &mainCanvas);
     EXPECT_EQ(controlContext.faceColour, 0x00D8D8D8);
     EXPECT_EQ(controlContext.textColour, 0x00373737);
-    EXPECT_LE(longestPollGap(0), 2u) << "the engine keeps polling while the dialog is open";
+    EXPECT_NE(std::find(polls.begin(), polls.end(), 20u), polls.end())
+        << "the engine is served when its note falls due while the dialog is open";
 }
 
 TEST_F(DialogTest, PressOnTheDialogOnlyClosesAnOpenSelector)
@@ -203,7 +207,7 @@ TEST_F(DialogTest, PressOnTheDialogOnlyClosesAnOpenSelector)
         selectorOpenAfter = Fselector->visible();
         at = {Fdialog->left(), Fdialog->top()};
     });
-    headless::postKeyDown(20, 27);
+    headless::postKeyDown(20, plat::vk::Escape);
     showHotKeys();
     EXPECT_FALSE(selectorOpenAfter);
     EXPECT_EQ(at.X, dialogLeft) << "the press started no drag";

@@ -312,9 +312,14 @@ TEST_F(SelectorTest, ScheduledNotesKeepTheirTimesWhileAMenuIsOpen)
     Instrument voice(0, 1);
     voice.active = true;
     voice.layerLevel = 1.0; // a second note on channel 1, two beats (1000 ms) later
-    windowsHost.poll = [&] {
-        polls.push_back(headless::now());
-        voice.poll();
+    host.onPoll = [&] { voice.poll(); };
+    // As the engine answers: until the voice's next due note.
+    host.untilNote = [&] {
+        int32_t due = 0;
+        if (!voice.nextDueTime(due))
+            return plat::noWaitLimit;
+        const int32_t ahead = static_cast<int32_t>(static_cast<uint32_t>(due) - headless::now());
+        return ahead > 0 ? static_cast<uint32_t>(ahead) : 0u;
     };
     headless::clearMidiLog();
     voice.startNote(12, 100, 2); // two steps: 250 ms
@@ -340,7 +345,9 @@ TEST_F(SelectorTest, ScheduledNotesKeepTheirTimesWhileAMenuIsOpen)
     EXPECT_LE(layerOn, 1002u);
     EXPECT_GE(layerOff, 1250u);
     EXPECT_LE(layerOff, 1252u);
-    EXPECT_LE(longestPollGap(0), 2u);
+    // The open menu woke for the due notes and the key, and for nothing else.
+    for (uint32_t t : polls)
+        EXPECT_TRUE(t == 0 || t == 250 || t == 1000 || t == 1250 || t == 1500) << "a turn at " << t;
     closeOutput();
 }
 

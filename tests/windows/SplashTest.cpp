@@ -4,6 +4,7 @@
 #include "WindowsFixture.h"
 #include "gfx/Colour.h"
 #include "gfx/Geometry.h"
+#include "platform/Keys.h"
 #include "windows/PageLinks.h"
 
 #include <algorithm>
@@ -108,7 +109,7 @@ TEST_F(SplashTest, GlowPulsesFromOneTenthToSixTenthsOverTwoSeconds)
             shown[i] = picturePixel(splashDisplay, glowX, glowY);
             under[i] = picturePixel(splashComposition, glowX, glowY);
         });
-    headless::postKeyDown(4100, 27);
+    headless::postKeyDown(4100, plat::vk::Escape);
     FfreeAppsSplashScreen->showSplash(true);
     for (size_t i = 0; i < std::size(samples); ++i) {
         SCOPED_TRACE(samples[i].at);
@@ -128,7 +129,7 @@ TEST_F(SplashTest, PointerOnTheAddressGivesASteadyWarmGlow)
             under.push_back(picturePixel(splashComposition, glowX, glowY));
         });
     headless::postCall(1550, [] { saveWindowPicture(*FfreeAppsSplashScreen, "splash-about-hover.png"); });
-    headless::postKeyDown(1600, 27);
+    headless::postKeyDown(1600, plat::vk::Escape);
     FfreeAppsSplashScreen->showSplash(true);
     ASSERT_EQ(shown.size(), 3u);
     const TColor warm = scaleColour(packColour(255, 234, 183), 0.9f);
@@ -153,7 +154,7 @@ TEST_F(SplashTest, OnlyTheGlowRectangleChangesBetweenFrames)
                     restMatches =
                         restMatches && formPixel(*FfreeAppsSplashScreen, x, y) == picturePixel(splashComposition, x, y);
     });
-    headless::postKeyDown(500, 27);
+    headless::postKeyDown(500, plat::vk::Escape);
     FfreeAppsSplashScreen->showSplash(true);
 
     const TRect g = glowRect();

@@ -9,6 +9,7 @@
 #include "WindowsFixture.h"
 #include "gfx/Colour.h"
 #include "midi/GeneralMidi.h"
+#include "platform/Keys.h"
 
 #include <cstring>
 #include <string>
@@ -131,7 +132,7 @@ TEST_F(WindowPicturesTest, SplashInBothModes)
             shown = grab(*FfreeAppsSplashScreen);
             saveWindowPicture(*FfreeAppsSplashScreen, m.picture);
         });
-        headless::postKeyDown(now + 1100, 27);
+        headless::postKeyDown(now + 1100, plat::vk::Escape);
         FfreeAppsSplashScreen->showSplash(m.persistent);
         expectProbes(shown, {splashProbes, m.caption});
     }
@@ -142,7 +143,7 @@ TEST_F(WindowPicturesTest, SplashInBothModes)
 TEST_F(WindowPicturesTest, SplashAddressFitsItsLinkArea)
 {
     headless::setCursorPos(10, 10);
-    headless::postKeyDown(100, 27);
+    headless::postKeyDown(100, plat::vk::Escape);
     FfreeAppsSplashScreen->showSplash(true);
     ASSERT_EQ(linkRect, (TRect{170, 206, 370, 265}));
     int32_t inkOutside = 0, inkInside = 0;
@@ -294,7 +295,7 @@ TEST_F(WindowPicturesTest, MainMenu)
         shown = grab(*Fselector);
         saveWindowPicture(*Fselector, "main-menu.png");
     });
-    headless::postKeyDown(20, 27);
+    headless::postKeyDown(20, plat::vk::Escape);
     Fselector->showMenu(items({"Show Key Assignments|F1", "#White Model", "-Hot Keys...", "Help...", "About...",
                                "More Apps at http://www.kelvara.example...", "-Exit"}),
                         -1, 506, 439);
@@ -335,7 +336,7 @@ TEST_F(WindowPicturesTest, OutputMenuWithGreyedAndDottedItems)
         shown = grab(*Fselector);
         saveWindowPicture(*Fselector, "output-menu.png");
     });
-    headless::postKeyDown(20, 27);
+    headless::postKeyDown(20, plat::vk::Escape);
     Fselector->showMenu(items({"#Midi Mapper", "@Greyed Port", "$Dotted Port", "Synth|@Port 2"}), -1, 10, 10);
     ASSERT_EQ(shown.height, 4 * 20 + 1);
     // Greyed: the back mixed a quarter of the way towards black.
@@ -380,7 +381,7 @@ TEST_F(WindowPicturesTest, InstrumentGridWithThePointerOnAName)
         shown = grab(*Fselector);
         saveWindowPicture(*Fselector, "instrument-grid.png");
     });
-    headless::postKeyDown(headless::now() + 3, 27);
+    headless::postKeyDown(headless::now() + 3, plat::vk::Escape);
     for (int i = 0; i < 5; ++i) {
         plat::processMessages();
         plat::Sleep(1);

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,32 @@ struct Choice {
     int32_t index;
 };
 
+// The engine's services as the windows see them, recorded for the tests;
+// a test may put its own engine answers in place.
+struct FakeHost final : WindowsHost {
+    std::vector<uint32_t> polls;
+    std::vector<Choice> choices;
+    std::vector<uint16_t> keyUpsHandedOn;
+    bool white = true;
+    plat::Form* main = nullptr;
+    bool* mainClosingFlag = nullptr;
+    std::function<void()> onPoll;        // besides recording the poll
+    std::function<uint32_t()> untilNote; // the engine's wait limit; none: no note due
+
+    void poll() override
+    {
+        polls.push_back(headless::now());
+        if (onPoll)
+            onPoll();
+    }
+    uint32_t waitLimit() override { return untilNote ? untilNote() : plat::noWaitLimit; }
+    void selectorChose(void* target, int32_t index) override { choices.push_back({target, index}); }
+    void mainKeyUp(uint16_t& key, plat::ShiftState) override { keyUpsHandedOn.push_back(key); }
+    bool mainClosing() override { return mainClosingFlag != nullptr && *mainClosingFlag; }
+    bool whiteModel() override { return white; }
+    plat::Form* mainForm() override { return main; }
+};
+
 class WindowsTest : public ::testing::Test {
   protected:
     void SetUp() override
@@ -69,16 +96,15 @@ class WindowsTest : public ::testing::Test {
         main = std::make_unique<FakeMain>();
         main->setPosition(470, 395);
         main->show();
-        Fdialog = new TFdialog;
-        Fselector = new TFselector;
-        FfreeAppsSplashScreen = new TFfreeAppsSplashScreen;
-        windowsHost = WindowsHost{};
-        windowsHost.poll = [this] { polls.push_back(headless::now()); };
-        windowsHost.selectorChose = [this](void* target, int32_t index) { choices.push_back({target, index}); };
-        windowsHost.mainKeyUp = [this](uint16_t& key, plat::ShiftState) { keyUpsHandedOn.push_back(key); };
-        windowsHost.mainClosing = [this] { return main->closing; };
-        windowsHost.whiteModel = [this] { return whiteModel; };
-        windowsHost.mainForm = main.get();
+        dialog = std::make_unique<TFdialog>();
+        Fdialog = dialog.get();
+        selector = std::make_unique<TFselector>();
+        Fselector = selector.get();
+        splash = std::make_unique<TFfreeAppsSplashScreen>();
+        FfreeAppsSplashScreen = splash.get();
+        host.main = main.get();
+        host.mainClosingFlag = &main->closing;
+        setWindowsHost(&host);
         savedControls = controlContext;
         controlContext.drawingEnabled = 1;
         controlContext.accentColour = 0x00D89595; // the main window's accent, RGB 149, 149, 216
@@ -86,13 +112,13 @@ class WindowsTest : public ::testing::Test {
 
     void TearDown() override
     {
-        delete FfreeAppsSplashScreen;
-        delete Fselector;
-        delete Fdialog;
         FfreeAppsSplashScreen = nullptr;
+        splash.reset();
         Fselector = nullptr;
+        selector.reset();
         Fdialog = nullptr;
-        windowsHost = WindowsHost{};
+        dialog.reset();
+        setWindowsHost(nullptr);
         controlContext = savedControls;
         main.reset();
     }
@@ -106,23 +132,15 @@ class WindowsTest : public ::testing::Test {
         }
     }
 
-    // The largest gap between two engine polls from `from` on.
-    uint32_t longestPollGap(uint32_t from) const
-    {
-        uint32_t last = from, gap = 0;
-        for (uint32_t t : polls)
-            if (t >= from) {
-                gap = std::max(gap, t - last);
-                last = t;
-            }
-        return gap;
-    }
-
     std::unique_ptr<FakeMain> main;
-    std::vector<uint32_t> polls;
-    std::vector<Choice> choices;
-    std::vector<uint16_t> keyUpsHandedOn;
-    bool whiteModel = true;
+    FakeHost host;
+    std::unique_ptr<TFdialog> dialog;
+    std::unique_ptr<TFselector> selector;
+    std::unique_ptr<TFfreeAppsSplashScreen> splash;
+    std::vector<uint32_t>& polls = host.polls;
+    std::vector<Choice>& choices = host.choices;
+    std::vector<uint16_t>& keyUpsHandedOn = host.keyUpsHandedOn;
+    bool& whiteModel = host.white;
     ControlContext savedControls;
 };
 

@@ -1,5 +1,13 @@
 // The headless backend: every seam of src/platform, in memory.
 //
+// What it gives: a manual clock that only Sleep and the waits move, MIDI
+// devices that record every message with its time, in-memory windows whose
+// pictures tests read, input scripted at moments of that clock, settable
+// folders over the real file system. What it lacks: a screen (presenting
+// records the rectangles), a window manager (focus follows the rules the
+// desktop backends see: a shown window takes it unless it is a pop-up, a
+// hidden one hands it to the main window), sound.
+//
 // Contents
 //   state           one struct holding the whole simulated desktop
 //   clock           timeGetTime, Sleep, waits
@@ -17,31 +25,21 @@
 #include "platform/MidiDevices.h"
 #include "platform/Shell.h"
 #include "platform/Time.h"
+#include "platform/core/Core.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <deque>
-#include <filesystem>
 #include <map>
 #include <set>
 
-namespace fs = std::filesystem;
+namespace core = plat::core;
 
-struct plat::Form::Impl {
-    Form* owner = nullptr;
-    AnsiString caption;
-    int32_t left = 0, top = 0;
-    bool visible = false;
-    plat::CursorShape cursor = plat::CursorShape::Arrow;
-    bool stayOnTop = false;
-    uint32_t timerInterval = 0;
-    uint32_t timerDue = 0;
+struct plat::Form::Impl : core::FormState {
     std::vector<uint8_t> pixels;
-    PixelSurface surface;
-    bool paintPending = false;
-    std::vector<TRect> dirty;
+    // What the screen shows of the window: the picture enlarged by the scale.
+    std::vector<uint8_t> screen;
+    PixelSurface screenSurface;
     std::vector<TRect> presented;
-    int32_t paints = 0;
 };
 
 // ============================================================== state
@@ -70,9 +68,12 @@ void usKeyLabels(std::map<int32_t, uint8_t>& labels)
         labels[c] = static_cast<uint8_t>(c);
     for (int c = '0'; c <= '9'; ++c)
         labels[c] = static_cast<uint8_t>(c);
-    labels[32] = ' ';
-    const std::pair<int32_t, char> oem[] = {{186, ';'}, {187, '='}, {188, ','},  {189, '-'}, {190, '.'}, {191, '/'},
-                                            {192, '`'}, {219, '['}, {220, '\\'}, {221, ']'}, {222, '\''}};
+    namespace vk = plat::vk;
+    labels[vk::Space] = ' ';
+    const std::pair<int32_t, char> oem[] = {{vk::Semicolon, ';'},    {vk::Equals, '='},      {vk::Comma, ','},
+                                            {vk::Minus, '-'},        {vk::Period, '.'},      {vk::Slash, '/'},
+                                            {vk::Grave, '`'},        {vk::LeftBracket, '['}, {vk::Backslash, '\\'},
+                                            {vk::RightBracket, ']'}, {vk::Apostrophe, '\''}};
     for (auto [vk, ch] : oem)
         labels[vk] = static_cast<uint8_t>(ch);
 }
@@ -89,9 +90,7 @@ struct State {
     std::string programFolder = ".";
     std::string userConfigFolder;
     std::string dataFolder;
-    std::string readOnlyFolder;
     int32_t screenW = 1920, screenH = 1080;
-    TPoint cursor;
     bool appActive = true;
     plat::Form* focus = nullptr;
     bool minimised = false;
@@ -103,7 +102,6 @@ struct State {
     std::deque<Event> events;
     uint64_t seq = 0;
     std::function<void()> hook;
-    std::vector<plat::Form*> forms;
     AnsiString title;
 };
 
@@ -218,7 +216,7 @@ uint32_t plat::midiOutShortMsg(MidiHandle handle, uint32_t message)
     return 0;
 }
 
-// ============================================================== files, keys, shell
+// ============================================================== folders, keys, shell
 
 AnsiString plat::programFolder()
 {
@@ -231,43 +229,6 @@ AnsiString plat::userConfigFolder()
 AnsiString plat::installedDataFolder()
 {
     return st().dataFolder;
-}
-
-AnsiString plat::joinPath(const AnsiString& folder, const AnsiString& name)
-{
-    if (folder.empty())
-        return name;
-    if (folder.back() == '/' || folder.back() == '\\')
-        return folder + name;
-    return folder + "/" + name;
-}
-
-bool plat::isFolderWritable(const AnsiString& folder)
-{
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec) || (!st().readOnlyFolder.empty() && folder == st().readOnlyFolder))
-        return false;
-    AnsiString probe = joinPath(folder, ".kelvara-write-probe");
-    FILE* f = std::fopen(probe.c_str(), "wb");
-    if (!f)
-        return false;
-    std::fclose(f);
-    std::remove(probe.c_str());
-    return true;
-}
-
-bool plat::makeFolders(const AnsiString& folder)
-{
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    return fs::is_directory(folder, ec);
-}
-
-bool plat::replaceFile(const AnsiString& from, const AnsiString& to)
-{
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    return !ec;
 }
 
 uint8_t plat::keyLabelChar(int32_t virtualKey)
@@ -283,18 +244,17 @@ void plat::shellOpen(const AnsiString& target)
 
 // ============================================================== forms
 
-plat::Form::Form(FormKind kind) : kind_(kind), impl_(new Impl)
+plat::Form::Form(FormKind kind) : kind_(kind), impl_(new Impl), state_(impl_)
 {
-    impl_->owner = this;
+    core::addForm(*this);
     setClientSize(1, 1);
     impl_->paintPending = false;
-    st().forms.push_back(this);
 }
 
 plat::Form::~Form()
 {
     State& s = st();
-    s.forms.erase(std::remove(s.forms.begin(), s.forms.end(), this), s.forms.end());
+    core::removeForm(*this);
     if (s.focus == this)
         s.focus = nullptr;
     for (Event& e : s.events)
@@ -303,39 +263,23 @@ plat::Form::~Form()
     delete impl_;
 }
 
+bool core::native::resizePicture(Form& form, int32_t width, int32_t height)
+{
+    Form::Impl& im = *form.impl();
+    allocatePixels(im.pixels, im.surface, width, height);
+    return true;
+}
+
+void core::native::rescaleWindow(Form&)
+{
+    // The screen memory follows the size at the next present.
+}
+
 void plat::Form::setCaption(const AnsiString& caption)
 {
     impl_->caption = caption;
 }
 
-void plat::Form::setClientSize(int32_t width, int32_t height)
-{
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    if (width == impl_->surface.width && height == impl_->surface.height)
-        return;
-    int32_t pitch = surfacePitch(width);
-    impl_->pixels.assign(static_cast<size_t>(pitch) * height, 0);
-    impl_->surface = {impl_->pixels.data(), width, height, pitch};
-    impl_->paintPending = true;
-}
-
-int32_t plat::Form::clientWidth() const
-{
-    return impl_->surface.width;
-}
-int32_t plat::Form::clientHeight() const
-{
-    return impl_->surface.height;
-}
-int32_t plat::Form::left() const
-{
-    return impl_->left;
-}
-int32_t plat::Form::top() const
-{
-    return impl_->top;
-}
 void plat::Form::setPosition(int32_t left, int32_t top)
 {
     impl_->left = left;
@@ -361,25 +305,13 @@ void plat::Form::hide()
     State& s = st();
     if (s.focus == this) {
         plat::Form* next = nullptr;
-        for (plat::Form* f : s.forms)
+        for (plat::Form* f : core::forms())
             if (f != this && f->kind() == FormKind::Main && f->visible())
                 next = f;
         ::setFocus(next);
     }
 }
 
-void plat::Form::close()
-{
-    bool canClose = true;
-    FormCloseQuery(canClose);
-    if (canClose)
-        hide();
-}
-
-bool plat::Form::visible() const
-{
-    return impl_->visible;
-}
 bool plat::Form::active() const
 {
     return st().focus == this;
@@ -396,30 +328,6 @@ void plat::Form::setCursor(CursorShape shape)
 void plat::Form::setStayOnTop(bool onTop)
 {
     impl_->stayOnTop = onTop;
-}
-
-void plat::Form::startTimer(uint32_t intervalMs)
-{
-    impl_->timerInterval = std::max<uint32_t>(intervalMs, 1);
-    impl_->timerDue = st().clock + impl_->timerInterval;
-}
-
-void plat::Form::stopTimer()
-{
-    impl_->timerInterval = 0;
-}
-
-const PixelSurface* plat::Form::surface() const
-{
-    return &impl_->surface;
-}
-
-void plat::Form::markDirty(const TRect& r)
-{
-    TRect c{std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, impl_->surface.width),
-            std::min(r.Bottom, impl_->surface.height)};
-    if (c.Left < c.Right && c.Top < c.Bottom)
-        impl_->dirty.push_back(c);
 }
 
 // ============================================================== application
@@ -465,17 +373,10 @@ void dispatch(Event& e)
         plat::Form* f = s.focus;
         if (!f || !f->visible())
             return;
-        uint16_t key = e.key;
-        if (e.kind == EventKind::KeyDown) {
-            f->FormKeyDown(key, e.shift);
-            if (key != 0 && !(e.shift & plat::ssAlt)) {
-                char ch = static_cast<char>(plat::keyLabelChar(key));
-                if (ch)
-                    f->FormKeyPress(ch);
-            }
-        } else {
-            f->FormKeyUp(key, e.shift);
-        }
+        if (e.kind == EventKind::KeyDown)
+            core::keyDown(*f, e.key, e.shift, true);
+        else
+            core::keyUp(*f, e.key, e.shift);
         return;
     }
     case EventKind::MouseDown:
@@ -483,15 +384,15 @@ void dispatch(Event& e)
     case EventKind::MouseUp:
         if (!e.form || !e.form->visible())
             return;
-        s.cursor = {e.form->left() + e.x, e.form->top() + e.y};
         if (e.kind == EventKind::MouseDown) {
+            // A click moves the focus before the window hears of it.
             if (focusable(e.form) && s.appActive)
                 setFocus(e.form);
-            e.form->FormMouseDown(e.button, e.shift, e.x, e.y);
+            core::mouseDown(*e.form, e.button, e.shift, e.x, e.y);
         } else if (e.kind == EventKind::MouseMove) {
-            e.form->FormMouseMove(e.shift, e.x, e.y);
+            core::mouseMove(*e.form, e.shift, e.x, e.y);
         } else {
-            e.form->FormMouseUp(e.button, e.shift, e.x, e.y);
+            core::mouseUp(*e.form, e.button, e.shift, e.x, e.y);
         }
         return;
     case EventKind::Close:
@@ -508,6 +409,24 @@ void dispatch(Event& e)
     }
 }
 
+// Presenting is keeping what would have gone to the screen, and where.
+struct Recorder : core::Presenter {
+    bool screenPixels(plat::Form& form, core::ScreenPixels& screen) override
+    {
+        plat::Form::Impl& im = *form.impl();
+        const int32_t w = form.width(), h = form.height();
+        if (im.screenSurface.width != w || im.screenSurface.height != h)
+            core::allocatePixels(im.screen, im.screenSurface, w, h);
+        screen = {im.screenSurface.bits, w, h, im.screenSurface.pitch, 3};
+        return true;
+    }
+    void show(plat::Form& form, const std::vector<TRect>& rects) override
+    {
+        plat::Form::Impl& im = *form.impl();
+        im.presented.insert(im.presented.end(), rects.begin(), rects.end());
+    }
+};
+
 } // namespace
 
 void plat::processMessages()
@@ -523,53 +442,15 @@ void plat::processMessages()
         s.events.pop_front();
         dispatch(e);
     }
-    std::vector<plat::Form*> forms = s.forms;
-    for (plat::Form* f : forms) {
-        plat::Form::Impl* im = f->impl();
-        if (im->visible && im->timerInterval && static_cast<int32_t>(s.clock - im->timerDue) >= 0) {
-            im->timerDue = s.clock + im->timerInterval;
-            f->timerTimer();
-        }
-    }
-    forms = s.forms;
-    for (plat::Form* f : forms) {
-        plat::Form::Impl* im = f->impl();
-        if (im->visible && im->paintPending) {
-            im->paintPending = false;
-            ++im->paints;
-            f->FormPaint();
-            im->dirty.push_back({0, 0, im->surface.width, im->surface.height});
-        }
-        if (im->visible) {
-            im->presented.insert(im->presented.end(), im->dirty.begin(), im->dirty.end());
-        }
-        im->dirty.clear();
-    }
+    Recorder recorder;
+    core::finishPass(recorder);
 }
 
 namespace {
 
-// How far the clock moves for a wait that only input or a timer ends.
-uint32_t untilInputOrTimer()
+bool focusedNow()
 {
-    const State& s = st();
-    bool found = false;
-    uint32_t ahead = 0;
-    auto consider = [&](uint32_t at) {
-        const int32_t d = static_cast<int32_t>(at - s.clock);
-        const uint32_t a = d > 0 ? static_cast<uint32_t>(d) : 0;
-        if (!found || a < ahead)
-            ahead = a;
-        found = true;
-    };
-    if (!s.events.empty())
-        consider(s.events.front().at);
-    for (const plat::Form* f : s.forms) {
-        const plat::Form::Impl* im = f->impl();
-        if (im->visible && im->timerInterval)
-            consider(im->timerDue);
-    }
-    return found ? ahead : headless::idleWaitMs;
+    return st().appActive && st().focus != nullptr;
 }
 
 } // namespace
@@ -579,26 +460,27 @@ bool plat::waitForInput(uint32_t ms)
     State& s = st();
     if (eventDue())
         return true;
-    if (ms == noWaitLimit) {
-        s.clock += untilInputOrTimer();
-        return eventDue();
+    // A wait ends when input is due, as on a desktop; the clock moves there.
+    uint32_t limit = core::waitLimit(s.clock, ms, focusedNow());
+    if (!s.events.empty()) {
+        const int32_t ahead = static_cast<int32_t>(s.events.front().at - s.clock);
+        limit = std::min<uint32_t>(limit, ahead > 0 ? static_cast<uint32_t>(ahead) : 0);
     }
-    uint32_t until = s.clock + ms;
-    if (!s.events.empty() && static_cast<int32_t>(until - s.events.front().at) > 0)
-        until = s.events.front().at;
-    s.clock = until;
+    s.clock += limit == noWaitLimit ? headless::idleWaitMs : limit;
     return eventDue();
 }
 
 bool plat::appIsActive()
 {
-    return st().appActive && st().focus != nullptr;
+    return core::appActive(st().clock, focusedNow());
 }
 
 void plat::appMinimize()
 {
     st().minimised = true;
     headless::setApplicationActive(false);
+    // A minimised program is inactive at once, as on Windows.
+    core::forgetFocus();
 }
 
 int32_t plat::screenWidth()
@@ -611,7 +493,7 @@ int32_t plat::screenHeight()
 }
 TPoint plat::cursorPos()
 {
-    return st().cursor;
+    return core::lastPointer();
 }
 void plat::raiseProcessPriority()
 {
@@ -625,10 +507,11 @@ namespace headless {
 void reset()
 {
     State& s = st();
-    std::vector<plat::Form*> forms = s.forms;
     s = State{};
-    s.forms = forms;
-    for (plat::Form* f : forms) {
+    core::resetState();
+    core::treatAsReadOnly("");
+    core::setScale(1);
+    for (plat::Form* f : core::forms()) {
         f->impl()->visible = false;
         f->impl()->timerInterval = 0;
         f->impl()->dirty.clear();
@@ -694,7 +577,7 @@ void setInstalledDataFolder(const std::string& folder)
 }
 void setReadOnlyFolder(const std::string& folder)
 {
-    st().readOnlyFolder = folder;
+    plat::core::treatAsReadOnly(folder);
 }
 
 void setScreenSize(int32_t width, int32_t height)
@@ -704,7 +587,7 @@ void setScreenSize(int32_t width, int32_t height)
 }
 void setCursorPos(int32_t x, int32_t y)
 {
-    st().cursor = {x, y};
+    core::setLastPointer({x, y});
 }
 
 void setApplicationActive(bool active)
@@ -718,7 +601,7 @@ void setApplicationActive(bool active)
         return;
     }
     s.minimised = false;
-    for (plat::Form* f : s.forms)
+    for (plat::Form* f : core::forms())
         if (f->kind() == plat::FormKind::Main && f->visible())
             setFocus(f);
 }
@@ -851,6 +734,16 @@ void setPumpHook(std::function<void()> hook)
     st().hook = std::move(hook);
 }
 
+void setScale(int32_t scale)
+{
+    core::setScale(scale);
+}
+
+const PixelSurface& screenPicture(plat::Form* form)
+{
+    return form->impl()->screenSurface;
+}
+
 std::vector<TRect> takePresented(plat::Form* form)
 {
     std::vector<TRect> out;
@@ -860,7 +753,7 @@ std::vector<TRect> takePresented(plat::Form* form)
 
 int32_t paintCount(plat::Form* form)
 {
-    return form->impl()->paints;
+    return form->state().paints;
 }
 
 } // namespace headless

@@ -3,6 +3,7 @@
 // device list, scripted input and settable folders. Only tests and the
 // snapshot tool include this; program code sees the ordinary seams.
 #include "platform/Form.h"
+#include "platform/PixelSurface.h"
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -13,7 +14,8 @@
 namespace headless {
 
 // Back to a fresh state: clock 0, no devices, no events, empty logs,
-// application active, folders empty, 1920 x 1080 screen, US key labels.
+// application active, folders empty, 1920 x 1080 screen, scale 1, US key
+// labels.
 void reset();
 
 // --- clock: only Sleep, waitForInput and these move it ---
@@ -58,6 +60,8 @@ void setReadOnlyFolder(const std::string& folder);
 // --- screen, pointer, focus ---
 void setScreenSize(int32_t width, int32_t height);
 void setCursorPos(int32_t x, int32_t y); // screen coordinates
+// The pixel scale (1, 2 or 3): every window is shown that many times larger.
+void setScale(int32_t scale);
 // The whole application gains or loses the focus (another program's window
 // is clicked). Losing it sends FormDeactivate to the focused form.
 void setApplicationActive(bool active);
@@ -84,7 +88,8 @@ const std::vector<ErrorMessage>& errorMessages();
 // Keys go to the focused form at delivery time (dropped when none).
 void postKeyDown(uint32_t at, uint16_t vk, plat::ShiftState shift = 0);
 void postKeyUp(uint32_t at, uint16_t vk, plat::ShiftState shift = 0);
-// Mouse events go to the given form, in its client coordinates; the pointer
+// Mouse events go to the given form, in its window's pixels (its client
+// coordinates times the scale, as a desktop reports them); the pointer
 // position moves there too.
 void postMouseDown(uint32_t at, plat::Form* form, plat::MouseButton button, int32_t x, int32_t y,
                    plat::ShiftState shift = 0);
@@ -101,8 +106,12 @@ int32_t pendingEvents();
 void setPumpHook(std::function<void()> hook);
 
 // --- presenting ---
-// Rectangles presented for a form since the last call (and cleared).
+// Rectangles presented for a form since the last call (and cleared), in its
+// window's pixels.
 std::vector<TRect> takePresented(plat::Form* form);
+// What the screen shows of the form: its picture as last presented,
+// enlarged by the scale (empty before the first present).
+const PixelSurface& screenPicture(plat::Form* form);
 int32_t paintCount(plat::Form* form);
 
 } // namespace headless

@@ -2,6 +2,15 @@
 // pass that hands every queued event to its window's form, waiting for input,
 // the active state, minimising, the screen and the pointer.
 //
+// What SDL gives: windows and their surfaces, key events by physical key
+// (scancodes), mouse events with capture while a button is held, focus and
+// window events, a wait that ends for input (SDL_WaitEventTimeout). What it
+// lacks for us: characters for keys without text input (the core makes the
+// key presses from the layout's labels), timers and the paint/present pass of
+// our own pictures, a focus that never passes through "none" when it moves
+// between our windows (the core's debounce), Alt+F4 as a key where a window
+// manager takes it, the pointer's screen position under some X servers.
+//
 // Contents
 //   desktop state      the shared record and the SDL start-up lock
 //   start and end      appInitialize, appShutdown, title
@@ -21,11 +30,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 using plat::Form;
 using sdldesk::desktop;
+namespace core = plat::core;
 
 // ============================================================== desktop state
 
@@ -48,11 +59,6 @@ AnsiString& titleText()
     static AnsiString t;
     return t;
 }
-
-// Focus moving between two of our own windows can leave a few milliseconds
-// in which none of them has it; the application is inactive only once none
-// has had it for this long.
-constexpr uint32_t inactiveAfterMs = 50;
 
 bool hasDisplay()
 {
@@ -108,8 +114,15 @@ void plat::appPrepare()
     sdldesk::Desktop& d = desktop();
     if (d.videoUp || d.loader.joinable() || !hasDisplay())
         return;
+    // The desktop's DPI is asked on a connection of its own beside the
+    // library's loading, unless the user has chosen the scale.
+    const bool askDesktop = !plat::core::parseScaleSetting(std::getenv("KELVARA_SCALE"));
     try {
-        d.loader = std::thread([] { sdldesk::loadSdl(); });
+        d.loader = std::thread([askDesktop] {
+            sdldesk::loadSdl();
+            if (askDesktop)
+                desktop().desktopDpi = sdldesk::desktopDpi();
+        });
     } catch (...) {
         // No thread: the library opens with the first SDL call instead.
     }
@@ -144,10 +157,13 @@ bool plat::appInitialize()
             return false;
     }
     d.videoUp = true;
+    core::setScale(core::chooseScale(
+        std::getenv("KELVARA_SCALE"), [&d] { return d.desktopDpi > 0 ? d.desktopDpi : sdldesk::desktopDpi(); },
+        stderr));
     // Keys arrive as key events only; text events would double every press.
     SDL_StopTextInput();
     sdldesk::forgetLayout();
-    for (Form* f : d.forms)
+    for (Form* f : core::forms())
         if (f->impl()->visible)
             sdldesk::realiseWindow(*f->impl());
     return true;
@@ -160,7 +176,7 @@ void plat::appShutdown()
         d.loader.join();
     if (!d.videoUp)
         return;
-    for (Form* f : d.forms) {
+    for (Form* f : core::forms()) {
         Form::Impl* im = f->impl();
         if (im->window)
             SDL_DestroyWindow(im->window);
@@ -199,14 +215,7 @@ namespace {
 
 plat::ShiftState keyState(Uint16 mod)
 {
-    plat::ShiftState s = 0;
-    if (mod & KMOD_SHIFT)
-        s |= plat::ssShift;
-    if (mod & KMOD_ALT)
-        s |= plat::ssAlt;
-    if (mod & KMOD_CTRL)
-        s |= plat::ssCtrl;
-    return s;
+    return core::shiftState({(mod & KMOD_SHIFT) != 0, (mod & KMOD_ALT) != 0, (mod & KMOD_CTRL) != 0});
 }
 
 bool mouseButton(Uint8 sdlButton, plat::MouseButton& button, plat::ShiftState& bit)
@@ -231,14 +240,8 @@ bool mouseButton(Uint8 sdlButton, plat::MouseButton& button, plat::ShiftState& b
 
 plat::ShiftState buttonState(Uint32 sdlMask)
 {
-    plat::ShiftState s = 0;
-    if (sdlMask & SDL_BUTTON_LMASK)
-        s |= plat::ssLeft;
-    if (sdlMask & SDL_BUTTON_MMASK)
-        s |= plat::ssMiddle;
-    if (sdlMask & SDL_BUTTON_RMASK)
-        s |= plat::ssRight;
-    return s;
+    return core::shiftState({false, false, false, (sdlMask & SDL_BUTTON_LMASK) != 0, (sdlMask & SDL_BUTTON_RMASK) != 0,
+                             (sdlMask & SDL_BUTTON_MMASK) != 0});
 }
 
 Form* liveForm(uint32_t windowId)
@@ -254,21 +257,16 @@ void keyEvent(const SDL_KeyboardEvent& e)
     if (!f || vk == 0)
         return;
     plat::ShiftState shift = keyState(e.keysym.mod) | desktop().buttons;
-    uint16_t key = vk;
     if (e.type == SDL_KEYUP) {
-        f->FormKeyUp(key, shift);
+        core::keyUp(*f, vk, shift);
         return;
     }
-    // Automatic repeats arrive as further key-downs, as they do on Windows.
-    f->FormKeyDown(key, shift);
-    if (key != 0 && !(shift & plat::ssAlt)) {
-        char ch = static_cast<char>(plat::keyLabelChar(key));
-        if (ch)
-            f->FormKeyPress(ch);
-    }
+    // Automatic repeats arrive as further key-downs, as they do on Windows;
+    // SDL gives no characters here (text input is off), the core makes them.
+    const uint16_t key = core::keyDown(*f, vk, shift, true);
     // A key the form left unconsumed keeps its system meaning; the one that
     // matters here is Alt+F4, when no window manager took it first.
-    if (key == 115 && (shift & plat::ssAlt) && !e.repeat)
+    if (key == plat::vk::F4 && (shift & plat::ssAlt) && !e.repeat)
         f->close();
 }
 
@@ -286,12 +284,11 @@ void buttonEvent(const SDL_MouseButtonEvent& e)
     Form* f = liveForm(e.windowID);
     if (!f)
         return;
-    d.lastPointer = {f->left() + e.x, f->top() + e.y};
     plat::ShiftState shift = keyState(SDL_GetModState()) | d.buttons;
     if (e.type == SDL_MOUSEBUTTONDOWN)
-        f->FormMouseDown(button, shift, e.x, e.y);
+        core::mouseDown(*f, button, shift, e.x, e.y);
     else
-        f->FormMouseUp(button, shift, e.x, e.y);
+        core::mouseUp(*f, button, shift, e.x, e.y);
 }
 
 void motionEvent(const SDL_MouseMotionEvent& e)
@@ -308,13 +305,7 @@ void motionEvent(const SDL_MouseMotionEvent& e)
     Form* f = liveForm(e.windowID);
     if (!f)
         return;
-    d.lastPointer = {f->left() + e.x, f->top() + e.y};
-    f->FormMouseMove(keyState(SDL_GetModState()) | d.buttons, e.x, e.y);
-}
-
-void markAllDirty(Form::Impl& im)
-{
-    im.dirty.push_back({0, 0, im.surface.width, im.surface.height});
+    core::mouseMove(*f, keyState(SDL_GetModState()) | d.buttons, e.x, e.y);
 }
 
 void windowEvent(const SDL_WindowEvent& e)
@@ -330,7 +321,7 @@ void windowEvent(const SDL_WindowEvent& e)
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESTORED:
         // The picture is ours and intact: show it again as it is.
-        markAllDirty(im);
+        im.markAllDirty();
         if (e.event == SDL_WINDOWEVENT_RESTORED)
             d.minimiseAsked = false;
         break;
@@ -347,8 +338,7 @@ void windowEvent(const SDL_WindowEvent& e)
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         im.focusRequested = false;
-        d.lastActive = plat::timeGetTime();
-        d.everActive = true;
+        core::focusSeen(plat::timeGetTime());
         d.minimiseAsked = false;
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -368,11 +358,8 @@ void windowEvent(const SDL_WindowEvent& e)
 // Also while the main window waits, hidden, for the splash to end.
 void closeMainWindow()
 {
-    for (Form* f : desktop().forms)
-        if (f->kind() == plat::FormKind::Main) {
-            f->close();
-            return;
-        }
+    if (Form* f = core::mainForm())
+        f->close();
 }
 
 void dispatch(const SDL_Event& e)
@@ -405,41 +392,13 @@ void dispatch(const SDL_Event& e)
     }
 }
 
-void runTimersAndPaint()
-{
-    uint32_t now = plat::timeGetTime();
-    std::vector<Form*> forms = desktop().forms;
-    auto alive = [](Form* f) {
-        const auto& all = desktop().forms;
-        return std::find(all.begin(), all.end(), f) != all.end();
-    };
-    for (Form* f : forms) {
-        if (!alive(f))
-            continue;
-        Form::Impl* im = f->impl();
-        if (im->visible && im->timerInterval && static_cast<int32_t>(now - im->timerDue) >= 0) {
-            im->timerDue = now + im->timerInterval;
-            f->timerTimer();
-        }
-    }
-    forms = desktop().forms;
-    for (Form* f : forms) {
-        if (!alive(f))
-            continue;
-        Form::Impl* im = f->impl();
-        if (im->visible && im->paintPending) {
-            im->paintPending = false;
-            f->FormPaint();
-            markAllDirty(*im);
-        }
-    }
-    for (Form* f : desktop().forms) {
-        // A hidden window takes its new place when it is shown.
-        if (f->impl()->visible)
-            sdldesk::applyGeometry(*f->impl());
-        sdldesk::present(*f->impl());
-    }
-}
+// Window sizes and places the program set are handed over first, so that a
+// window is never seen with a new picture at its old size.
+struct WindowPresenter : core::Presenter {
+    void prepare(Form& f) override { sdldesk::applyGeometry(*f.impl()); }
+    bool screenPixels(Form& f, core::ScreenPixels& screen) override { return sdldesk::screenPixels(*f.impl(), screen); }
+    void show(Form& f, const std::vector<TRect>& rects) override { sdldesk::showRects(*f.impl(), rects); }
+};
 
 } // namespace
 
@@ -459,29 +418,28 @@ void plat::processMessages()
             dispatch(e);
         }
     }
-    runTimersAndPaint();
+    WindowPresenter presenter;
+    core::finishPass(presenter);
 }
+
+namespace {
+
+bool anyFormFocused()
+{
+    for (Form* f : core::forms())
+        if (f->active())
+            return true;
+    return false;
+}
+
+} // namespace
 
 bool plat::waitForInput(uint32_t ms)
 {
-    sdldesk::Desktop& d = desktop();
-    uint32_t now = plat::timeGetTime();
-    uint32_t limit = ms;
     // No event wakes us for a form timer or for the moment the focus
-    // debounce runs out (the engine must then see the program inactive and
-    // let go of held keys), so the wait ends at whichever comes first.
-    bool focused = false;
-    for (Form* f : d.forms) {
-        const Form::Impl* im = f->impl();
-        if (im->visible && im->timerInterval) {
-            int32_t left = static_cast<int32_t>(im->timerDue - now);
-            limit = std::min<uint32_t>(limit, left > 0 ? static_cast<uint32_t>(left) : 0);
-        }
-        focused = focused || f->active();
-    }
-    if (!focused && d.everActive && now - d.lastActive < inactiveAfterMs)
-        limit = std::min<uint32_t>(limit, inactiveAfterMs - (now - d.lastActive));
-    if (!d.videoUp) {
+    // debounce runs out, so the wait ends at whichever comes first.
+    const uint32_t limit = core::waitLimit(plat::timeGetTime(), ms, anyFormFocused());
+    if (!desktop().videoUp) {
         // Nothing can arrive without a display: never sleep without end.
         plat::Sleep(std::min<uint32_t>(limit, 3));
         return false;
@@ -494,15 +452,7 @@ bool plat::waitForInput(uint32_t ms)
 
 bool plat::appIsActive()
 {
-    sdldesk::Desktop& d = desktop();
-    uint32_t now = plat::timeGetTime();
-    for (Form* f : d.forms)
-        if (f->active()) {
-            d.lastActive = now;
-            d.everActive = true;
-            return true;
-        }
-    return d.everActive && now - d.lastActive < inactiveAfterMs;
+    return core::appActive(plat::timeGetTime(), anyFormFocused());
 }
 
 void plat::appMinimize()
@@ -513,7 +463,7 @@ void plat::appMinimize()
     // one request is enough for the window manager.
     if (d.minimiseAsked && now - d.lastMinimise < 500)
         return;
-    for (Form* f : d.forms)
+    for (Form* f : core::forms())
         if (f->kind() == FormKind::Main && f->visible() && f->impl()->window) {
             d.minimiseAsked = true;
             d.lastMinimise = now;
@@ -543,10 +493,10 @@ int32_t plat::screenHeight()
 TPoint plat::cursorPos()
 {
     TPoint p;
-    for (Form* f : desktop().forms)
+    for (Form* f : core::forms())
         if (f->impl()->window)
-            return sdldesk::queryPointer(f->impl()->window, p) ? p : desktop().lastPointer;
-    return desktop().lastPointer;
+            return sdldesk::queryPointer(f->impl()->window, p) ? p : core::lastPointer();
+    return core::lastPointer();
 }
 
 void plat::raiseProcessPriority()

@@ -1,7 +1,9 @@
 // plat::Form on SDL2: a borderless window whose picture lives in memory as
-// 24-bit rows. Changed rectangles are collected and copied to the window
-// surface once per message pass, in one update call per window (each update
-// is a round trip to the display server).
+// 24-bit rows. The core collects the changed rectangles; they are copied to
+// the window surface once per message pass, in one update call per window
+// (each update is a round trip to the display server). SDL makes a window
+// only once the display is up: a form made before then gets its window when
+// first shown.
 #include "SdlDesktop.h"
 
 #include "platform/Application.h"
@@ -12,6 +14,7 @@
 #include <thread>
 
 using plat::Form;
+namespace core = plat::core;
 
 namespace {
 
@@ -41,42 +44,6 @@ bool takesFocus(plat::FormKind kind)
     return kind != plat::FormKind::Popup;
 }
 
-void wrapPicture(Form::Impl& im)
-{
-    if (im.picture)
-        SDL_FreeSurface(im.picture);
-    im.picture = SDL_CreateRGBSurfaceWithFormatFrom(im.surface.bits, im.surface.width, im.surface.height, 24,
-                                                    im.surface.pitch, SDL_PIXELFORMAT_BGR24);
-}
-
-// The window surface of an X display is 32-bit with the colour bytes in the
-// picture's own order; a plain copy of three bytes in four is several times
-// faster than SDL's general conversion, and it runs on every key's redraw.
-bool copyToWindow32(const Form::Impl& im, SDL_Surface* target, const SDL_Rect& r)
-{
-    const Uint32 f = target->format->format;
-    if ((f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888) || SDL_MUSTLOCK(target))
-        return false;
-    const uint8_t* from = im.surface.bits + static_cast<size_t>(r.y) * im.surface.pitch + r.x * 3;
-    auto* to = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(r.y) * target->pitch + r.x * 4;
-    for (int y = 0; y < r.h; ++y, from += im.surface.pitch, to += target->pitch) {
-        const uint8_t* s = from;
-        uint8_t* d = to;
-        for (int x = 0; x < r.w; ++x, s += 3, d += 4) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            d[3] = 0xFF;
-        }
-    }
-    return true;
-}
-
-void clearDirty(Form::Impl& im)
-{
-    im.dirty.clear();
-}
-
 } // namespace
 
 // ============================================================== backend side
@@ -86,8 +53,7 @@ void sdldesk::realiseWindow(Form::Impl& im)
     if (im.window || !desktop().videoUp)
         return;
     Form* f = im.owner;
-    im.window = SDL_CreateWindow(im.caption.c_str(), im.left, im.top, im.surface.width, im.surface.height,
-                                 windowFlags(f->kind()));
+    im.window = SDL_CreateWindow(im.caption.c_str(), im.left, im.top, f->width(), f->height(), windowFlags(f->kind()));
     if (!im.window)
         return;
     im.windowId = SDL_GetWindowID(im.window);
@@ -131,54 +97,60 @@ void sdldesk::applyGeometry(Form::Impl& im)
     im.geometryPending = false;
     int w = 0, h = 0, x = 0, y = 0;
     SDL_GetWindowSize(im.window, &w, &h);
-    if (w != im.surface.width || h != im.surface.height)
-        SDL_SetWindowSize(im.window, im.surface.width, im.surface.height);
+    if (w != im.owner->width() || h != im.owner->height())
+        SDL_SetWindowSize(im.window, im.owner->width(), im.owner->height());
     SDL_GetWindowPosition(im.window, &x, &y);
     if (x != im.left || y != im.top)
         SDL_SetWindowPosition(im.window, im.left, im.top);
 }
 
-void sdldesk::present(Form::Impl& im)
+bool sdldesk::screenPixels(Form::Impl& im, core::ScreenPixels& screen)
 {
-    if (!im.visible || !im.window || !im.picture || im.dirty.empty()) {
-        clearDirty(im);
-        return;
-    }
+    if (!im.window)
+        return false;
     SDL_Surface* target = SDL_GetWindowSurface(im.window);
-    if (!target) {
-        clearDirty(im);
+    if (!target)
+        return false;
+    // The window surface of an X display is 32-bit with the colour bytes in
+    // the picture's own order: the core writes into it directly.
+    const Uint32 f = target->format->format;
+    im.throughStaging = false;
+    if ((f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888) && !SDL_MUSTLOCK(target)) {
+        screen = {static_cast<uint8_t*>(target->pixels), target->w, target->h, target->pitch, 4};
+        return true;
+    }
+    // Any other layout: through pixels of our own, which SDL converts.
+    if (!im.staging || im.staging->w != target->w || im.staging->h != target->h) {
+        if (im.staging)
+            SDL_FreeSurface(im.staging);
+        im.staging = nullptr;
+        core::allocatePixels(im.stagingPixels, im.stagingSurface, target->w, target->h);
+        im.staging = SDL_CreateRGBSurfaceWithFormatFrom(im.stagingSurface.bits, target->w, target->h, 24,
+                                                        im.stagingSurface.pitch, SDL_PIXELFORMAT_BGR24);
+        if (!im.staging)
+            return false;
+    }
+    screen = {im.stagingSurface.bits, target->w, target->h, im.stagingSurface.pitch, 3};
+    im.throughStaging = true;
+    return true;
+}
+
+void sdldesk::showRects(Form::Impl& im, const std::vector<TRect>& rects)
+{
+    SDL_Surface* target = im.window ? SDL_GetWindowSurface(im.window) : nullptr;
+    if (!target)
         return;
+    std::vector<SDL_Rect> sdlRects;
+    sdlRects.reserve(rects.size());
+    for (const TRect& r : rects) {
+        SDL_Rect sr{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
+        if (im.throughStaging && im.staging) {
+            SDL_Rect to = sr;
+            SDL_BlitSurface(im.staging, &sr, target, &to);
+        }
+        sdlRects.push_back(sr);
     }
-    // Until the display server has applied a new size the window surface
-    // may be smaller than the picture: copy what fits.
-    int32_t w = std::min(im.surface.width, target->w);
-    int32_t h = std::min(im.surface.height, target->h);
-    // Many small rectangles cost more in round trips than one covering
-    // rectangle costs in copying.
-    constexpr size_t mostRects = 16;
-    std::vector<SDL_Rect> rects;
-    rects.reserve(std::min(im.dirty.size(), mostRects));
-    TRect all{w, h, 0, 0};
-    for (const TRect& d : im.dirty) {
-        TRect c{std::max(d.Left, 0), std::max(d.Top, 0), std::min(d.Right, w), std::min(d.Bottom, h)};
-        if (c.Left >= c.Right || c.Top >= c.Bottom)
-            continue;
-        all = {std::min(all.Left, c.Left), std::min(all.Top, c.Top), std::max(all.Right, c.Right),
-               std::max(all.Bottom, c.Bottom)};
-        rects.push_back({c.Left, c.Top, c.Right - c.Left, c.Bottom - c.Top});
-    }
-    clearDirty(im);
-    if (rects.empty())
-        return;
-    if (rects.size() > mostRects)
-        rects.assign(1, SDL_Rect{all.Left, all.Top, all.Right - all.Left, all.Bottom - all.Top});
-    for (SDL_Rect r : rects) {
-        if (copyToWindow32(im, target, r))
-            continue;
-        SDL_Rect to = r;
-        SDL_BlitSurface(im.picture, &r, target, &to);
-    }
-    SDL_UpdateWindowSurfaceRects(im.window, rects.data(), static_cast<int>(rects.size()));
+    SDL_UpdateWindowSurfaceRects(im.window, sdlRects.data(), static_cast<int>(sdlRects.size()));
 }
 
 void sdldesk::applyCursor(Form::Impl& im)
@@ -212,7 +184,7 @@ void sdldesk::requestFocus(Form::Impl& im)
 
 void sdldesk::focusMainWindow()
 {
-    for (Form* f : desktop().forms)
+    for (Form* f : core::forms())
         if (f->kind() == plat::FormKind::Main && f->impl()->visible) {
             requestFocus(*f->impl());
             return;
@@ -223,7 +195,7 @@ Form* sdldesk::formOfWindow(uint32_t windowId)
 {
     if (windowId == 0)
         return nullptr;
-    for (Form* f : desktop().forms)
+    for (Form* f : core::forms())
         if (f->impl()->windowId == windowId)
             return f;
     return nullptr;
@@ -231,13 +203,12 @@ Form* sdldesk::formOfWindow(uint32_t windowId)
 
 // ============================================================== plat::Form
 
-Form::Form(FormKind kind) : kind_(kind), impl_(new Impl)
+Form::Form(FormKind kind) : kind_(kind), impl_(new Impl), state_(impl_)
 {
-    impl_->owner = this;
     impl_->stayOnTop = kind == FormKind::Dialog || kind == FormKind::Popup;
+    core::addForm(*this);
     setClientSize(1, 1);
     impl_->paintPending = false;
-    sdldesk::desktop().forms.push_back(this);
     // The window itself is made when the form is first shown, at the size
     // and place it has by then: resizing a window that exists costs the
     // display server's round trips, and a dialog never opened costs nothing.
@@ -245,10 +216,9 @@ Form::Form(FormKind kind) : kind_(kind), impl_(new Impl)
 
 Form::~Form()
 {
-    auto& forms = sdldesk::desktop().forms;
-    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
-    if (impl_->picture)
-        SDL_FreeSurface(impl_->picture);
+    core::removeForm(*this);
+    if (impl_->staging)
+        SDL_FreeSurface(impl_->staging);
     if (impl_->window)
         SDL_DestroyWindow(impl_->window);
     delete impl_;
@@ -261,36 +231,17 @@ void Form::setCaption(const AnsiString& caption)
         SDL_SetWindowTitle(impl_->window, caption.c_str());
 }
 
-void Form::setClientSize(int32_t width, int32_t height)
+bool core::native::resizePicture(Form& form, int32_t width, int32_t height)
 {
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    if (width == impl_->surface.width && height == impl_->surface.height)
-        return;
-    int32_t pitch = surfacePitch(width);
-    impl_->pixels.assign(static_cast<size_t>(pitch) * height, 0);
-    impl_->surface = {impl_->pixels.data(), width, height, pitch};
-    wrapPicture(*impl_);
-    impl_->paintPending = true;
-    impl_->dirty.clear();
-    impl_->geometryPending = true;
+    Form::Impl& im = *form.impl();
+    allocatePixels(im.pixels, im.surface, width, height);
+    im.geometryPending = true;
+    return true;
 }
 
-int32_t Form::clientWidth() const
+void core::native::rescaleWindow(Form& form)
 {
-    return impl_->surface.width;
-}
-int32_t Form::clientHeight() const
-{
-    return impl_->surface.height;
-}
-int32_t Form::left() const
-{
-    return impl_->left;
-}
-int32_t Form::top() const
-{
-    return impl_->top;
+    form.impl()->geometryPending = true;
 }
 
 void Form::setPosition(int32_t left, int32_t top)
@@ -340,19 +291,6 @@ void Form::hide()
         sdldesk::focusMainWindow();
 }
 
-void Form::close()
-{
-    bool canClose = true;
-    FormCloseQuery(canClose);
-    if (canClose)
-        hide();
-}
-
-bool Form::visible() const
-{
-    return impl_->visible;
-}
-
 bool Form::active() const
 {
     return impl_->window && impl_->visible && (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
@@ -381,28 +319,4 @@ void Form::setStayOnTop(bool onTop)
     impl_->stayOnTop = onTop;
     if (impl_->window)
         SDL_SetWindowAlwaysOnTop(impl_->window, onTop ? SDL_TRUE : SDL_FALSE);
-}
-
-void Form::startTimer(uint32_t intervalMs)
-{
-    impl_->timerInterval = std::max<uint32_t>(intervalMs, 1);
-    impl_->timerDue = plat::timeGetTime() + impl_->timerInterval;
-}
-
-void Form::stopTimer()
-{
-    impl_->timerInterval = 0;
-}
-
-const PixelSurface* Form::surface() const
-{
-    return &impl_->surface;
-}
-
-void Form::markDirty(const TRect& r)
-{
-    TRect c{std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, impl_->surface.width),
-            std::min(r.Bottom, impl_->surface.height)};
-    if (c.Left < c.Right && c.Top < c.Bottom)
-        impl_->dirty.push_back(c);
 }

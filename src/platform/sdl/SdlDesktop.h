@@ -5,6 +5,7 @@
 #include "platform/Form.h"
 #include "platform/PixelSurface.h"
 #include "platform/Types.h"
+#include "platform/core/Core.h"
 
 #include <SDL.h>
 
@@ -13,25 +14,19 @@
 #include <thread>
 #include <vector>
 
-struct plat::Form::Impl {
-    Form* owner = nullptr;
+struct plat::Form::Impl : plat::core::FormState {
     SDL_Window* window = nullptr; // null until the display is up
     uint32_t windowId = 0;
-    AnsiString caption;
-    int32_t left = 0, top = 0;
-    bool visible = false;
-    bool stayOnTop = false;
-    CursorShape cursor = CursorShape::Arrow;
-    uint32_t timerInterval = 0;
-    uint32_t timerDue = 0;
     uint32_t lastFocusRequest = 0;
     bool focusRequested = false;
 
     std::vector<uint8_t> pixels;
-    PixelSurface surface;
-    SDL_Surface* picture = nullptr; // borrows pixels
-    bool paintPending = false;
-    std::vector<TRect> dirty;
+    // The window's pixels on a display whose surface is not 32-bit: the core
+    // writes here and SDL converts (null on an ordinary X display).
+    std::vector<uint8_t> stagingPixels;
+    PixelSurface stagingSurface;
+    SDL_Surface* staging = nullptr; // borrows stagingPixels
+    bool throughStaging = false;    // this pass's pixels went there
     // Size and position are handed to the window once per message pass (or
     // when it is shown): a layout sets both, and the window should never be
     // seen with one and not the other.
@@ -42,15 +37,12 @@ namespace sdldesk {
 
 struct Desktop {
     bool videoUp = false;
-    std::vector<plat::Form*> forms; // in creation order
-    SDL_Cursor* cursors[3] = {};    // by CursorShape
-    uint32_t buttons = 0;           // ssLeft | ssRight | ssMiddle, as the events said
-    TPoint lastPointer;             // from the last mouse event, in screen pixels
-    uint32_t lastActive = 0;        // when a window of ours last had the focus
-    bool everActive = false;
+    SDL_Cursor* cursors[3] = {}; // by CursorShape
+    uint32_t buttons = 0;        // ssLeft | ssRight | ssMiddle, as the events said
     uint32_t lastMinimise = 0;
     bool minimiseAsked = false;
-    std::thread loader; // opens SDL while the program draws its first picture
+    std::thread loader;    // opens SDL while the program draws its first picture
+    double desktopDpi = 0; // what the desktop asks for; 0: not yet known
 };
 
 Desktop& desktop();
@@ -72,8 +64,10 @@ plat::Form* formOfWindow(uint32_t windowId);
 void realiseWindow(plat::Form::Impl& im);
 // Hands a changed size or position to the window.
 void applyGeometry(plat::Form::Impl& im);
-// Copies the dirty parts of the form's picture to its window.
-void present(plat::Form::Impl& im);
+// The present pass's two steps: where the core writes the window's pixels,
+// and showing rectangles of them (one update call, a round trip).
+bool screenPixels(plat::Form::Impl& im, plat::core::ScreenPixels& screen);
+void showRects(plat::Form::Impl& im, const std::vector<TRect>& rects);
 void applyCursor(plat::Form::Impl& im);
 // Gives the focus to the first visible main window (after a focused window
 // was hidden): the window manager's own choice could be another program.
@@ -86,6 +80,11 @@ void tolerateDisplayErrors();
 // The pointer's position on the screen as the display server has it now;
 // false where that cannot be asked (then the last mouse event is the answer).
 bool queryPointer(SDL_Window* anyWindow, TPoint& where);
+
+// The DPI the desktop asks programs to draw at: GDK_SCALE times 96 where
+// that is set, else the X resource Xft.dpi, else 96. Opens a connection of
+// its own, so it may run before SDL's video starts.
+double desktopDpi();
 
 // The main window's icon, drawn in code.
 SDL_Surface* createWindowIcon();

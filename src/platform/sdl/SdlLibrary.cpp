@@ -1,12 +1,16 @@
-// SDL2 is opened when the backend first needs it, not linked: with it come
-// some forty libraries (sound servers, codecs, Wayland), whose loading before
-// main() would hold up everything. Opened at run time, on a thread of its own
-// (appPrepare), it loads while the program draws the splash's picture. Each
-// SDL function the backend calls is defined here and hands over to the
-// library's own.
+// What: SDL2 opened at run time (dlopen) rather than linked; each SDL
+// function the backend calls is defined here and hands over to the library's.
 //
-// Without the library every call does nothing and reports failure, so the
-// video start fails and the program ends quietly, as without a display.
+// Why: with SDL come some forty libraries (sound servers, codecs, Wayland)
+// whose loading before main() would hold up everything. Opened on a thread
+// of its own (appPrepare), it loads while the program draws the splash's
+// picture; the latency harness measured the splash on the screen about 10 ms
+// sooner than with SDL linked.
+//
+// Limits: only the functions listed below exist; a new SDL call needs its
+// line here. Without the library every call does nothing and reports
+// failure, so the video start fails and the program ends quietly, as without
+// a display.
 #include "SdlDesktop.h"
 
 #include <SDL.h>

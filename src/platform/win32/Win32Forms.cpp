@@ -1,8 +1,15 @@
 // The program's windows on user32 and gdi32, and the application object
 // around them.
 //
+// What Windows gives: windows, focus and activation, key messages with
+// their characters (TranslateMessage), mouse capture, a picture the window
+// can share (a DIB section), a wait that ends for input (MsgWaitForMultiple-
+// Objects), the cursor's screen position. What it lacks for us: timers and
+// the paint/present pass of our own pictures, and the focus debounce: those
+// are the core's (core/Core.h).
+//
 // Contents
-//   state           the forms, the window class, the activity debounce
+//   state           the window class
 //   window picture  a 24-bit top-down DIB section that is the PixelSurface
 //   input           key and mouse messages as Form handlers
 //   window proc     one procedure for every form
@@ -15,6 +22,7 @@
 #include "platform/Application.h"
 #include "platform/Form.h"
 
+#include "platform/core/Core.h"
 #include "platform/win32/UsKeyboard.h"
 #include "platform/win32/Win32Desktop.h"
 
@@ -23,23 +31,27 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-struct plat::Form::Impl {
-    Form* owner = nullptr;
-    HWND hwnd = nullptr;
-    HDC pictureDc = nullptr;
-    HBITMAP picture = nullptr;
+namespace core = plat::core;
+
+// A 24-bit top-down DIB section selected into a memory DC.
+struct Dib {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
     HGDIOBJ firstBitmap = nullptr; // the memory DC's own bitmap, put back before it is deleted
     PixelSurface surface;
-    int32_t left = 0, top = 0;
-    bool visible = false;
-    bool paintPending = false;
-    plat::CursorShape cursor = plat::CursorShape::Arrow;
-    uint32_t timerInterval = 0;
-    uint32_t timerDue = 0;
-    std::vector<TRect> dirty;
+};
+
+struct plat::Form::Impl : core::FormState {
+    HWND hwnd = nullptr;
+    Dib picture; // its rows are the form's surface
+    // The window's pixels at a scale above 1: the core enlarges the picture
+    // into them, and the window is copied from them as from the picture at 1x.
+    Dib screen;
 };
 
 // ============================================================== state
@@ -47,20 +59,18 @@ struct plat::Form::Impl {
 namespace {
 
 constexpr char windowClassName[] = "KelvaraForm";
-// Focus moving between two of our windows can leave a moment with none.
-constexpr uint32_t inactiveDebounceMs = 50;
-// More dirty rectangles than this in one pass are presented as their union.
-constexpr size_t maxSeparateBlits = 64;
+#ifndef WM_DPICHANGED
+constexpr UINT WM_DPICHANGED = 0x02E0;
+#endif
 
 struct Desktop {
     HINSTANCE instance = nullptr;
     ATOM windowClass = 0;
     bool comStarted = false;
     AnsiString title;
-    std::vector<plat::Form*> forms;
-    bool focusSeen = false;
-    uint32_t lastFocusSeen = 0;
     bool keyConsumed = false; // the last key-down handler set the key to 0
+    bool scaleDecided = false;
+    bool scaleChosen = false; // KELVARA_SCALE holds a valid scale
 };
 
 Desktop& desk()
@@ -69,25 +79,11 @@ Desktop& desk()
     return d;
 }
 
-bool isLive(const plat::Form* f)
-{
-    const auto& forms = desk().forms;
-    return std::find(forms.begin(), forms.end(), f) != forms.end();
-}
-
-plat::Form* mainForm()
-{
-    for (plat::Form* f : desk().forms)
-        if (f->kind() == plat::FormKind::Main)
-            return f;
-    return nullptr;
-}
-
 bool isOurWindow(HWND h)
 {
     if (!h)
         return false;
-    for (plat::Form* f : desk().forms)
+    for (plat::Form* f : core::forms())
         if (f->impl()->hwnd == h)
             return true;
     return false;
@@ -125,7 +121,7 @@ bool ensureWindowClass()
 
 // ============================================================== window picture
 
-bool makePicture(plat::Form::Impl& im, int32_t width, int32_t height)
+bool makeDib(Dib& dib, int32_t width, int32_t height)
 {
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -138,66 +134,87 @@ bool makePicture(plat::Form::Impl& im, int32_t width, int32_t height)
     HBITMAP bmp = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bmp || !bits)
         return false;
-    if (!im.pictureDc)
-        im.pictureDc = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(im.pictureDc, bmp);
-    if (im.picture)
-        ::DeleteObject(im.picture);
+    if (!dib.dc)
+        dib.dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dib.dc, bmp);
+    if (dib.bitmap)
+        ::DeleteObject(dib.bitmap);
     else
-        im.firstBitmap = old;
-    im.picture = bmp;
+        dib.firstBitmap = old;
+    dib.bitmap = bmp;
     // DIB rows are padded to 4 bytes, which is the pitch every window picture has.
     int32_t pitch = surfacePitch(width);
     std::memset(bits, 0, static_cast<size_t>(pitch) * height);
-    im.surface = {static_cast<uint8_t*>(bits), width, height, pitch};
+    dib.surface = {static_cast<uint8_t*>(bits), width, height, pitch};
     return true;
 }
 
-void freePicture(plat::Form::Impl& im)
+void freeDib(Dib& dib)
 {
-    if (im.pictureDc) {
-        if (im.firstBitmap)
-            ::SelectObject(im.pictureDc, im.firstBitmap);
-        ::DeleteDC(im.pictureDc);
+    if (dib.dc) {
+        if (dib.firstBitmap)
+            ::SelectObject(dib.dc, dib.firstBitmap);
+        ::DeleteDC(dib.dc);
     }
-    if (im.picture)
-        ::DeleteObject(im.picture);
-    im.pictureDc = nullptr;
-    im.picture = nullptr;
-    im.surface = {};
+    if (dib.bitmap)
+        ::DeleteObject(dib.bitmap);
+    dib = {};
 }
 
-void present(plat::Form::Impl& im)
+bool makePicture(plat::Form::Impl& im, int32_t width, int32_t height)
 {
-    if (im.dirty.empty())
-        return;
-    if (im.visible && im.hwnd && im.pictureDc) {
-        if (im.dirty.size() > maxSeparateBlits) {
-            TRect u = im.dirty.front();
-            for (const TRect& r : im.dirty)
-                u = {std::min(u.Left, r.Left), std::min(u.Top, r.Top), std::max(u.Right, r.Right),
-                     std::max(u.Bottom, r.Bottom)};
-            im.dirty.assign(1, u);
-        }
+    if (!makeDib(im.picture, width, height))
+        return false;
+    im.surface = im.picture.surface;
+    return true;
+}
+
+// The memory the window is copied from: the picture itself at 1x, else the
+// enlarged copy, made at the window's size when that has changed.
+Dib* screenDib(plat::Form::Impl& im)
+{
+    if (core::scale() == 1) {
+        if (im.screen.bitmap)
+            freeDib(im.screen);
+        return im.picture.dc ? &im.picture : nullptr;
+    }
+    const int32_t w = im.owner->width(), h = im.owner->height();
+    if ((im.screen.surface.width != w || im.screen.surface.height != h) && !makeDib(im.screen, w, h)) {
+        freeDib(im.screen);
+        return nullptr;
+    }
+    return &im.screen;
+}
+
+core::ScreenPixels pixelsOf(const Dib& dib)
+{
+    const PixelSurface& s = dib.surface;
+    return {s.bits, s.width, s.height, s.pitch, 3};
+}
+
+struct WindowPresenter : core::Presenter {
+    bool screenPixels(plat::Form& f, core::ScreenPixels& screen) override
+    {
+        plat::Form::Impl& im = *f.impl();
+        Dib* dib = im.hwnd ? screenDib(im) : nullptr;
+        if (!dib)
+            return false;
+        screen = pixelsOf(*dib);
+        return true;
+    }
+    void show(plat::Form& f, const std::vector<TRect>& rects) override
+    {
+        plat::Form::Impl& im = *f.impl();
+        Dib* dib = screenDib(im);
+        if (!dib)
+            return;
         if (HDC dc = ::GetDC(im.hwnd)) {
-            for (const TRect& r : im.dirty)
-                ::BitBlt(dc, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, im.pictureDc, r.Left, r.Top, SRCCOPY);
+            for (const TRect& r : rects)
+                ::BitBlt(dc, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, dib->dc, r.Left, r.Top, SRCCOPY);
             ::ReleaseDC(im.hwnd, dc);
         }
     }
-    im.dirty.clear();
-}
-
-// The picture's content was lost (first show, new size): its owner draws it
-// again and all of it goes to the screen.
-void repaint(plat::Form* f)
-{
-    plat::Form::Impl* im = f->impl();
-    im->paintPending = false;
-    f->FormPaint();
-    if (isLive(f))
-        im->dirty.push_back({0, 0, im->surface.width, im->surface.height});
-}
+};
 
 HCURSOR cursorFor(plat::CursorShape shape)
 {
@@ -216,32 +233,13 @@ HCURSOR cursorFor(plat::CursorShape shape)
 
 plat::ShiftState keyboardShift()
 {
-    plat::ShiftState s = 0;
-    if (::GetKeyState(VK_SHIFT) < 0)
-        s |= plat::ssShift;
-    if (::GetKeyState(VK_MENU) < 0)
-        s |= plat::ssAlt;
-    if (::GetKeyState(VK_CONTROL) < 0)
-        s |= plat::ssCtrl;
-    return s;
+    return core::shiftState({::GetKeyState(VK_SHIFT) < 0, ::GetKeyState(VK_MENU) < 0, ::GetKeyState(VK_CONTROL) < 0});
 }
 
 plat::ShiftState mouseShift(WPARAM wp)
 {
-    plat::ShiftState s = 0;
-    if (wp & MK_SHIFT)
-        s |= plat::ssShift;
-    if (::GetKeyState(VK_MENU) < 0)
-        s |= plat::ssAlt;
-    if (wp & MK_CONTROL)
-        s |= plat::ssCtrl;
-    if (wp & MK_LBUTTON)
-        s |= plat::ssLeft;
-    if (wp & MK_RBUTTON)
-        s |= plat::ssRight;
-    if (wp & MK_MBUTTON)
-        s |= plat::ssMiddle;
-    return s;
+    return core::shiftState({(wp & MK_SHIFT) != 0, ::GetKeyState(VK_MENU) < 0, (wp & MK_CONTROL) != 0,
+                             (wp & MK_LBUTTON) != 0, (wp & MK_RBUTTON) != 0, (wp & MK_MBUTTON) != 0});
 }
 
 plat::MouseButton buttonOf(UINT msg)
@@ -277,11 +275,21 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 1; // the picture covers the whole client area
     case WM_PAINT: {
         if (im->visible && im->paintPending)
-            repaint(f);
+            core::paint(*f);
         PAINTSTRUCT ps;
         if (HDC dc = ::BeginPaint(hwnd, &ps)) {
             const RECT& r = ps.rcPaint;
-            ::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, im->pictureDc, r.left, r.top, SRCCOPY);
+            if (Dib* from = screenDib(*im)) {
+                // The enlarged copy may lag behind the picture by this pass's
+                // dirty parts: brought up to date where it is shown.
+                if (from != &im->picture) {
+                    const int32_t sc = core::scale();
+                    core::enlarge(im->surface,
+                                  {r.left / sc, r.top / sc, (r.right + sc - 1) / sc, (r.bottom + sc - 1) / sc}, sc,
+                                  pixelsOf(*from));
+                }
+                ::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, from->dc, r.left, r.top, SRCCOPY);
+            }
         }
         ::EndPaint(hwnd, &ps);
         return 0;
@@ -291,7 +299,8 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_SYSKEYDOWN: {
         auto key =
             static_cast<uint16_t>(win32::keyMessageVirtualKey(static_cast<uint32_t>(wp), static_cast<uint32_t>(lp)));
-        f->FormKeyDown(key, keyboardShift());
+        // Windows makes the characters itself (TranslateMessage, WM_CHAR).
+        key = core::keyDown(*f, key, keyboardShift(), false);
         desk().keyConsumed = key == 0;
         if (key == 0)
             return 0;
@@ -301,7 +310,7 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_SYSKEYUP: {
         auto key =
             static_cast<uint16_t>(win32::keyMessageVirtualKey(static_cast<uint32_t>(wp), static_cast<uint32_t>(lp)));
-        f->FormKeyUp(key, keyboardShift());
+        key = core::keyUp(*f, key, keyboardShift());
         if (key == 0)
             return 0;
         break;
@@ -324,17 +333,17 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         // Held buttons keep the pointer: moves and the release outside the
         // window still come here.
         ::SetCapture(hwnd);
-        f->FormMouseDown(buttonOf(msg), mouseShift(wp), x, y);
+        core::mouseDown(*f, buttonOf(msg), mouseShift(wp), x, y);
         return 0;
     case WM_MOUSEMOVE:
-        f->FormMouseMove(mouseShift(wp), x, y);
+        core::mouseMove(*f, mouseShift(wp), x, y);
         return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
         if (!(wp & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) && ::GetCapture() == hwnd)
             ::ReleaseCapture();
-        f->FormMouseUp(buttonOf(msg), mouseShift(wp), x, y);
+        core::mouseUp(*f, buttonOf(msg), mouseShift(wp), x, y);
         return 0;
     case WM_MOUSEACTIVATE:
         if (f->kind() == plat::FormKind::Popup)
@@ -354,6 +363,12 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_CLOSE:
         f->close();
         return 0;
+    case WM_DPICHANGED:
+        // The main window went to a screen of another DPI: every window
+        // follows it, unless the user chose the scale.
+        if (f->kind() == plat::FormKind::Main && !desk().scaleChosen)
+            core::setScale(core::scaleForDpi(LOWORD(wp)));
+        return 0;
     case WM_WINDOWPOSCHANGED: {
         const auto* p = reinterpret_cast<const WINDOWPOS*>(lp);
         if (!(p->flags & SWP_NOMOVE) && !::IsIconic(hwnd)) {
@@ -372,15 +387,14 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 HWND win32::mainWindow()
 {
-    plat::Form* f = mainForm();
+    plat::Form* f = core::mainForm();
     return f ? f->impl()->hwnd : nullptr;
 }
 
 // ============================================================== forms
 
-plat::Form::Form(FormKind kind) : kind_(kind), impl_(new Impl)
+plat::Form::Form(FormKind kind) : kind_(kind), impl_(new Impl), state_(impl_)
 {
-    impl_->owner = this;
     Desktop& d = desk();
     if (ensureWindowClass()) {
         // Borderless everywhere. The main window owns the others, so they
@@ -408,56 +422,45 @@ plat::Form::Form(FormKind kind) : kind_(kind), impl_(new Impl)
             ::CreateWindowExA(exStyle, windowClassName, "", style, 0, 0, 1, 1, owner, nullptr, d.instance, impl_);
     }
     makePicture(*impl_, 1, 1);
-    d.forms.push_back(this);
+    core::addForm(*this);
 }
 
 plat::Form::~Form()
 {
-    Desktop& d = desk();
-    d.forms.erase(std::remove(d.forms.begin(), d.forms.end(), this), d.forms.end());
+    core::removeForm(*this);
     if (impl_->hwnd) {
         ::SetWindowLongPtrA(impl_->hwnd, GWLP_USERDATA, 0);
         ::DestroyWindow(impl_->hwnd);
     }
-    freePicture(*impl_);
+    freeDib(impl_->picture);
+    freeDib(impl_->screen);
+    impl_->surface = {};
     delete impl_;
 }
 
 void plat::Form::setCaption(const AnsiString& caption)
 {
+    impl_->caption = caption;
     if (impl_->hwnd)
         ::SetWindowTextA(impl_->hwnd, caption.c_str());
 }
 
-void plat::Form::setClientSize(int32_t width, int32_t height)
+bool core::native::resizePicture(Form& form, int32_t width, int32_t height)
 {
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    if (width == impl_->surface.width && height == impl_->surface.height)
-        return;
-    if (!makePicture(*impl_, width, height))
-        return; // too large for memory: the window keeps its old size and picture
-    impl_->paintPending = true;
-    impl_->dirty.clear();
-    if (impl_->hwnd)
-        ::SetWindowPos(impl_->hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Form::Impl& im = *form.impl();
+    if (!makePicture(im, width, height))
+        return false;
+    if (im.hwnd)
+        ::SetWindowPos(im.hwnd, nullptr, 0, 0, width * core::scale(), height * core::scale(),
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
 }
 
-int32_t plat::Form::clientWidth() const
+void core::native::rescaleWindow(Form& form)
 {
-    return impl_->surface.width;
-}
-int32_t plat::Form::clientHeight() const
-{
-    return impl_->surface.height;
-}
-int32_t plat::Form::left() const
-{
-    return impl_->left;
-}
-int32_t plat::Form::top() const
-{
-    return impl_->top;
+    Form::Impl& im = *form.impl();
+    if (im.hwnd)
+        ::SetWindowPos(im.hwnd, nullptr, 0, 0, form.width(), form.height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void plat::Form::setPosition(int32_t left, int32_t top)
@@ -502,7 +505,7 @@ void plat::Form::hide()
     // Hand the activation back to the main window first; hiding the active
     // window would let Windows pick any window of any program.
     if (::GetActiveWindow() == h) {
-        plat::Form* m = mainForm();
+        plat::Form* m = core::mainForm();
         if (m && m != this && m->visible() && m->impl()->hwnd) {
             ::SetActiveWindow(m->impl()->hwnd);
             ::SetFocus(m->impl()->hwnd);
@@ -511,18 +514,6 @@ void plat::Form::hide()
     ::ShowWindow(h, SW_HIDE);
 }
 
-void plat::Form::close()
-{
-    bool canClose = true;
-    FormCloseQuery(canClose);
-    if (canClose)
-        hide();
-}
-
-bool plat::Form::visible() const
-{
-    return impl_->visible;
-}
 bool plat::Form::active() const
 {
     return impl_->hwnd && ::GetFocus() == impl_->hwnd;
@@ -548,33 +539,10 @@ void plat::Form::setCursor(CursorShape shape)
 
 void plat::Form::setStayOnTop(bool onTop)
 {
+    impl_->stayOnTop = onTop;
     if (impl_->hwnd)
         ::SetWindowPos(impl_->hwnd, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
-void plat::Form::startTimer(uint32_t intervalMs)
-{
-    impl_->timerInterval = std::max<uint32_t>(intervalMs, 1);
-    impl_->timerDue = ::timeGetTime() + impl_->timerInterval;
-}
-
-void plat::Form::stopTimer()
-{
-    impl_->timerInterval = 0;
-}
-
-const PixelSurface* plat::Form::surface() const
-{
-    return &impl_->surface;
-}
-
-void plat::Form::markDirty(const TRect& r)
-{
-    TRect c{std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, impl_->surface.width),
-            std::min(r.Bottom, impl_->surface.height)};
-    if (c.Left < c.Right && c.Top < c.Bottom)
-        impl_->dirty.push_back(c);
 }
 
 // ============================================================== application
@@ -584,9 +552,72 @@ void plat::appPrepare()
     // Nothing worth loading ahead: the system's window libraries are there.
 }
 
+namespace {
+
+// The calls of newer Windows versions, looked up so that the program still
+// starts on older ones (which then scale it themselves or not at all).
+using SetContextFn = BOOL(WINAPI*)(HANDLE);
+using SetAwarenessFn = HRESULT(WINAPI*)(int);
+using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+using GetDpiForSystemFn = UINT(WINAPI*)();
+
+template <typename Fn> Fn lookUp(const char* module, const char* name)
+{
+    HMODULE m = ::GetModuleHandleA(module);
+    if (!m)
+        m = ::LoadLibraryA(module);
+    return m ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(m, name))) : nullptr;
+}
+
+// Each window is told its screen's DPI, and Windows leaves its pixels alone:
+// an unaware program's window would be stretched with blur.
+void becomeDpiAware()
+{
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, then _PER_MONITOR_AWARE.
+    if (auto set = lookUp<SetContextFn>("user32.dll", "SetProcessDpiAwarenessContext")) {
+        if (set(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4))) ||
+            set(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-3))))
+            return;
+    }
+    if (auto set = lookUp<SetAwarenessFn>("shcore.dll", "SetProcessDpiAwareness")) {
+        if (SUCCEEDED(set(2))) // PROCESS_PER_MONITOR_DPI_AWARE
+            return;
+    }
+    ::SetProcessDPIAware();
+}
+
+// The DPI of the screen the windows open on (the primary one).
+double primaryScreenDpi()
+{
+    if (auto get = lookUp<GetDpiForMonitorFn>("shcore.dll", "GetDpiForMonitor")) {
+        UINT x = 0, y = 0;
+        HMONITOR m = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+        if (m && SUCCEEDED(get(m, 0 /* MDT_EFFECTIVE_DPI */, &x, &y)) && x > 0)
+            return x;
+    }
+    if (auto get = lookUp<GetDpiForSystemFn>("user32.dll", "GetDpiForSystem"))
+        if (UINT dpi = get())
+            return dpi;
+    double dpi = core::baseDpi;
+    if (HDC dc = ::GetDC(nullptr)) {
+        dpi = ::GetDeviceCaps(dc, LOGPIXELSX);
+        ::ReleaseDC(nullptr, dc);
+    }
+    return dpi;
+}
+
+} // namespace
+
 bool plat::appInitialize()
 {
     Desktop& d = desk();
+    if (!d.scaleDecided) {
+        d.scaleDecided = true;
+        becomeDpiAware();
+        const char* setting = std::getenv("KELVARA_SCALE");
+        d.scaleChosen = core::parseScaleSetting(setting).has_value();
+        core::setScale(core::chooseScale(setting, primaryScreenDpi, stderr));
+    }
     if (!d.comStarted)
         d.comStarted = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
     return ensureWindowClass();
@@ -632,46 +663,14 @@ void plat::processMessages()
             ::TranslateMessage(&msg);
     }
 
-    const uint32_t now = ::timeGetTime();
-    std::vector<plat::Form*> forms = d.forms;
-    for (plat::Form* f : forms) {
-        if (!isLive(f))
-            continue;
-        plat::Form::Impl* im = f->impl();
-        if (im->visible && im->timerInterval && static_cast<int32_t>(now - im->timerDue) >= 0) {
-            im->timerDue = now + im->timerInterval;
-            f->timerTimer();
-        }
-    }
-
-    forms = d.forms;
-    for (plat::Form* f : forms) {
-        if (!isLive(f))
-            continue;
-        if (f->impl()->visible && f->impl()->paintPending)
-            repaint(f);
-        if (isLive(f))
-            present(*f->impl());
-    }
+    WindowPresenter presenter;
+    core::finishPass(presenter);
 }
 
 bool plat::waitForInput(uint32_t ms)
 {
-    Desktop& d = desk();
-    const uint32_t now = ::timeGetTime();
-    // A form's timer is due like input: the wait ends for it too.
-    for (plat::Form* f : d.forms) {
-        const plat::Form::Impl* im = f->impl();
-        if (im->visible && im->timerInterval)
-            ms = std::min(ms, static_cast<uint32_t>(std::max(static_cast<int32_t>(im->timerDue - now), 0)));
-    }
-    // So does the moment the application turns inactive: the focus has
-    // gone, and only the debounce still counts it active.
-    if (d.focusSeen && !isOurWindow(::GetFocus())) {
-        const uint32_t since = now - d.lastFocusSeen;
-        if (since < inactiveDebounceMs)
-            ms = std::min(ms, inactiveDebounceMs - since);
-    }
+    // A form's timer and the end of the focus debounce are due like input.
+    ms = core::waitLimit(::timeGetTime(), ms, isOurWindow(::GetFocus()));
     static_assert(plat::noWaitLimit == INFINITE, "a wait without limit is an endless one");
     DWORD r = ::MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     return r == WAIT_OBJECT_0;
@@ -679,19 +678,12 @@ bool plat::waitForInput(uint32_t ms)
 
 bool plat::appIsActive()
 {
-    Desktop& d = desk();
     HWND main = win32::mainWindow();
     if (main && ::IsIconic(main)) {
-        d.focusSeen = false;
+        core::forgetFocus();
         return false;
     }
-    const uint32_t now = ::timeGetTime();
-    if (isOurWindow(::GetFocus())) {
-        d.focusSeen = true;
-        d.lastFocusSeen = now;
-        return true;
-    }
-    return d.focusSeen && now - d.lastFocusSeen < inactiveDebounceMs;
+    return core::appActive(::timeGetTime(), isOurWindow(::GetFocus()));
 }
 
 void plat::appMinimize()

@@ -322,3 +322,12 @@ ScreenPicture XSession::grab(int x, int y, int width, int height)
     XDestroyImage(img);
     return p;
 }
+
+void XSession::setResources(const std::string& text)
+{
+    if (!dpy_)
+        return;
+    XChangeProperty(dpy_, DefaultRootWindow(dpy_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    XSync(dpy_, False);
+}

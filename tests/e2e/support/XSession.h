@@ -63,6 +63,10 @@ class XSession {
 
     ScreenPicture grab(int x, int y, int width, int height);
 
+    // The X resources a desktop publishes on the root window (what xrdb
+    // loads), e.g. "Xft.dpi:\t192\n".
+    void setResources(const std::string& text);
+
   private:
     std::string name_;
     std::unique_ptr<ChildProcess> server_;
