@@ -1,5 +1,5 @@
-#include "base/TempFolder.h"
 #include "base/Text_.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "base/TextStream.h"
-#include "base/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -291,13 +291,13 @@ const BrokenSynth brokenSynths[] = {
          if (!in.read(head.data(), static_cast<std::streamsize>(head.size())))
              return false;
          env["KELVARA_SOUNDFONT"] = folder + "/short.sf2";
-         return writeFile(env["KELVARA_SOUNDFONT"], head);
+         return TempFolder::write(env["KELVARA_SOUNDFONT"], head);
      }},
     // Something of the library's name that cannot be loaded.
     {"LibraryUnusable",
      [](const std::string& folder, std::map<std::string, std::string>& env) {
          env["LD_LIBRARY_PATH"] = folder;
-         return writeFile(folder + "/libfluidsynth.so.3", "not a library\n");
+         return TempFolder::write(folder + "/libfluidsynth.so.3", "not a library\n");
      }},
 };
 

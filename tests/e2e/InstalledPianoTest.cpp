@@ -61,19 +61,19 @@ TEST(InstalledPiano, FindsItsFilesAndKeepsItsOptionsInTheUserFolder)
     quiet.stdoutFile = root.file("install.log");
     quiet.stderrFile = root.file("install.err");
     ChildProcess install({KELVARA_CMAKE_COMMAND, "--install", KELVARA_BUILD_DIR, "--prefix", prefix}, quiet);
-    ASSERT_EQ(install.waitExit(60000), std::optional<int>(0)) << readFile(root.file("install.err"));
+    ASSERT_EQ(install.waitExit(60000), std::optional<int>(0)) << TempFolder::read(root.file("install.err"));
 
     const std::string data = prefix + "/share/kelvara";
     const std::string program = prefix + "/bin/kelvara-piano";
-    ASSERT_TRUE(fileExists(program));
-    ASSERT_TRUE(fileExists(data + "/Help/" + helpName));
-    ASSERT_TRUE(fileExists(data + "/styles.cfg"));
-    EXPECT_FALSE(fileExists(prefix + "/bin/styles.cfg")) << "the styles must come from the data folder";
-    std::string entry = readFile(prefix + "/share/applications/kelvara-piano.desktop");
+    ASSERT_TRUE(TempFolder::exists(program));
+    ASSERT_TRUE(TempFolder::exists(data + "/Help/" + helpName));
+    ASSERT_TRUE(TempFolder::exists(data + "/styles.cfg"));
+    EXPECT_FALSE(TempFolder::exists(prefix + "/bin/styles.cfg")) << "the styles must come from the data folder";
+    std::string entry = TempFolder::read(prefix + "/share/applications/kelvara-piano.desktop");
     EXPECT_NE(entry.find("\nExec=kelvara-piano"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nIcon=kelvara-piano\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nName=Kelvara Virtual Piano Keyboard\n"), std::string::npos) << entry;
-    EXPECT_TRUE(fileExists(prefix + "/share/icons/hicolor/scalable/apps/kelvara-piano.svg"));
+    EXPECT_TRUE(TempFolder::exists(prefix + "/share/icons/hicolor/scalable/apps/kelvara-piano.svg"));
 
     // The user: not allowed to write beside the program.
     std::optional<uid_t> user;
@@ -89,7 +89,7 @@ TEST(InstalledPiano, FindsItsFilesAndKeepsItsOptionsInTheUserFolder)
     // The desktop's opener stands in for the real one and notes what it got.
     const std::string fakeBin = root.file("fakebin");
     fs::create_directories(fakeBin);
-    writeFile(fakeBin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$HOME/opened.txt\"\n");
+    TempFolder::write(fakeBin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$HOME/opened.txt\"\n");
     chmod((fakeBin + "/xdg-open").c_str(), 0755);
 
     OpenWatch styles(data + "/styles.cfg");
@@ -109,14 +109,14 @@ TEST(InstalledPiano, FindsItsFilesAndKeepsItsOptionsInTheUserFolder)
     ASSERT_TRUE(menu.has_value()) << "the Piano menu did not open";
     piano.x.click(menu->x + 30, menu->y + 3 * menuRow + 11);
     std::string opened;
-    waitUntil([&] { return !(opened = readFile(home + "/opened.txt")).empty(); }, 5000);
+    waitUntil([&] { return !(opened = TempFolder::read(home + "/opened.txt")).empty(); }, 5000);
     EXPECT_EQ(opened, data + "/Help/" + helpName + "\n");
 
     piano.x.tap(XK_F1);
     ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0)) << piano.output();
     EXPECT_EQ(piano.output(), "");
-    EXPECT_FALSE(fileExists(prefix + "/bin/options.cfg"));
-    std::string options = readFile(home + "/.config/kelvara/options.cfg");
+    EXPECT_FALSE(TempFolder::exists(prefix + "/bin/options.cfg"));
+    std::string options = TempFolder::read(home + "/.config/kelvara/options.cfg");
     EXPECT_NE(options.find("showKeyAssignment=true\r\n"), std::string::npos) << options;
 }
 

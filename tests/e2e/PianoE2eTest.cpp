@@ -381,7 +381,7 @@ class PianoScreen : public ::testing::TestWithParam<Scheme> {};
 // A binary PPM as ImageMagick writes it.
 bool readPpm(const std::string& path, ScreenPicture& out)
 {
-    std::string data = readFile(path);
+    std::string data = TempFolder::read(path);
     int w = 0, h = 0, maxval = 0, consumed = 0;
     if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &consumed) != 3 || maxval != 255)
         return false;
@@ -638,7 +638,7 @@ TEST(PianoAlone, WithoutADisplayItEndsAtOnceAndQuietly)
     ChildProcess program({piano.programFolder + "/kelvara-piano"}, o);
     EXPECT_EQ(program.waitExit(5000), std::optional<int>(0));
     EXPECT_EQ(piano.output(), "");
-    EXPECT_FALSE(fileExists(piano.programFolder + "/options.cfg")) << "nothing ran, so nothing is saved";
+    EXPECT_FALSE(TempFolder::exists(piano.programFolder + "/options.cfg")) << "nothing ran, so nothing is saved";
 }
 
 } // namespace

@@ -44,12 +44,12 @@ void PianoSession::writeOptions(int device, bool labels, bool white)
     std::string text = "<Kelvara Options>\r\nmidiDevice=" + std::to_string(device) +
                        "\r\nshowKeyAssignment=" + (labels ? "true" : "false") +
                        "\r\nwhiteModel=" + (white ? "true" : "false") + "\r\n</Kelvara Options>\r\n";
-    writeFile(programFolder + "/options.cfg", text);
+    TempFolder::write(programFolder + "/options.cfg", text);
 }
 
 std::string PianoSession::options() const
 {
-    return readFile(programFolder + "/options.cfg");
+    return TempFolder::read(programFolder + "/options.cfg");
 }
 
 bool PianoSession::start(const std::map<std::string, std::string>& env, const std::string& exe,
@@ -139,7 +139,7 @@ std::optional<int> PianoSession::quitWithEsc()
 
 std::string PianoSession::output() const
 {
-    return readFile(dir.file("stdout.txt")) + readFile(dir.file("stderr.txt"));
+    return TempFolder::read(dir.file("stdout.txt")) + TempFolder::read(dir.file("stderr.txt"));
 }
 
 // The devices the program lists ahead of JACK's: the ALSA sequencer's ports.

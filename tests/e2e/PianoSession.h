@@ -4,8 +4,8 @@
 // lands there), a home folder, the program's output in files, and the
 // main window found on the screen.
 #include "ChildProcess.h"
-#include "TempFolder.h"
 #include "XSession.h"
+#include "support/TempFolder.h"
 
 #include <map>
 #include <memory>

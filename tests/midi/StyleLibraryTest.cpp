@@ -1,7 +1,7 @@
 #include "midi/StyleLibrary.h"
-#include "base/TempFolder.h"
 #include "platform/Files.h"
 #include "platform/headless/Headless.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/Options.h"
-#include "base/TempFolder.h"
 #include "platform/Files.h"
 #include "platform/headless/Headless.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

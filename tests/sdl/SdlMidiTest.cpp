@@ -6,7 +6,7 @@
 #include "ChildProcess.h"
 #include "JackServer.h"
 #include "MidiRecorder.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include "platform/MidiDevices.h"
 #include "platform/sdl/BuiltInSynth.h"
@@ -378,7 +378,7 @@ TEST(BuiltInSynth, AVolumeSentWhileTheSoundFontLoadsStillHoldsAfterwards)
     }
     unsetenv("SDL_DISKAUDIOFILE");
     unsetenv("SDL_AUDIODRIVER");
-    std::vector<float> left = leftChannel(readFile(audio));
+    std::vector<float> left = leftChannel(TempFolder::read(audio));
     constexpr int rate = 48000;
     long onset = firstSoundFrame(left, 0, 1e-4f);
     ASSERT_GE(onset, 0) << "nothing sounded at all";
@@ -474,7 +474,7 @@ std::string partOfSoundFont(const std::string& path, long keep)
     std::string data(static_cast<size_t>(length), '\0');
     if (!in.read(data.data(), length))
         return "";
-    return writeFile(path, data) ? path : "";
+    return TempFolder::write(path, data) ? path : "";
 }
 
 struct SoundFontCase {
@@ -494,7 +494,9 @@ const SoundFontCase soundFontCases[] = {
     {"Missing", [](const std::string& folder) { return folder + "/none.sf2"; }, BuiltInSynth::Stage::Silent},
     {"Folder", [](const std::string& folder) { return folder; }, BuiltInSynth::Stage::Silent},
     {"Empty",
-     [](const std::string& folder) { return writeFile(folder + "/empty.sf2", "") ? folder + "/empty.sf2" : ""; },
+     [](const std::string& folder) {
+         return TempFolder::write(folder + "/empty.sf2", "") ? folder + "/empty.sf2" : "";
+     },
      BuiltInSynth::Stage::Silent},
     {"Garbage",
      [](const std::string& folder) {
@@ -504,7 +506,7 @@ const SoundFontCase soundFontCases[] = {
              x = x * 1103515245u + 12345u;
              c = static_cast<char>(x >> 24);
          }
-         return writeFile(folder + "/garbage.sf2", bytes) ? folder + "/garbage.sf2" : "";
+         return TempFolder::write(folder + "/garbage.sf2", bytes) ? folder + "/garbage.sf2" : "";
      },
      BuiltInSynth::Stage::Silent},
     // Nothing ever writes to it: opening it for reading would wait for ever.

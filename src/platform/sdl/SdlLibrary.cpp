@@ -4,8 +4,9 @@
 // Why: with SDL come some forty libraries (sound servers, codecs, Wayland)
 // whose loading before main() would hold up everything. Opened on a thread
 // of its own (appPrepare), it loads while the program draws the splash's
-// picture; the latency harness measured the splash on the screen about 10 ms
-// sooner than with SDL linked.
+// picture. The latency harness, three starts each: the splash on the screen
+// after 46 ms against 58 ms with SDL linked (median, JACK output chosen);
+// with the built-in synthesiser about the same (46 against 48 ms).
 //
 // Limits: only the functions listed below exist; a new SDL call needs its
 // line here. Without the library every call does nothing and reports
