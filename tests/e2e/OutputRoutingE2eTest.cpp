@@ -24,10 +24,10 @@ const std::vector<std::string> middleC{"90 3c 64", "90 3c 00"};
 
 void writeOptionsFile(PianoSession& piano, int device, const std::string& name)
 {
-    writeFile(piano.programFolder + "/options.cfg", "<Kelvara Options>\r\nmidiDevice=" + std::to_string(device) +
-                                                        "\r\nmidiDeviceName=" + name +
-                                                        "\r\nshowKeyAssignment=false\r\nwhiteModel=true\r\n"
-                                                        "</Kelvara Options>\r\n");
+    TempFolder::write(piano.programFolder + "/options.cfg",
+                      "<Kelvara Options>\r\nmidiDevice=" + std::to_string(device) + "\r\nmidiDeviceName=" + name +
+                          "\r\nshowKeyAssignment=false\r\nwhiteModel=true\r\n"
+                          "</Kelvara Options>\r\n");
 }
 
 // The device lines options.cfg holds for a choice.

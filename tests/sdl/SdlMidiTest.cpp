@@ -333,7 +333,7 @@ TEST(SdlMidi, OurOwnAlsaPortIsListedLastWhereTheSequencerExistsAndFailsQuietlyWi
 
     TempFolder dir("sequencer");
     const std::string fake = dir.file("seq");
-    ASSERT_TRUE(writeFile(fake, ""));
+    ASSERT_TRUE(TempFolder::write(fake, ""));
     sdlmidi::setSequencerDevice(fake);
     CapturedStderr err;
     const std::vector<sdlmidi::Device> devices = sdlmidi::listedDevices();
@@ -425,7 +425,7 @@ TEST_P(ChannelFirstNote, SoundsTheDefaultInstrument)
     }
     unsetenv("SDL_DISKAUDIOFILE");
     unsetenv("SDL_AUDIODRIVER");
-    std::vector<float> left = leftChannel(readFile(audio));
+    std::vector<float> left = leftChannel(TempFolder::read(audio));
     constexpr int rate = 48000;
     long onset = firstSoundFrame(left, 0, 1e-3f);
     ASSERT_GE(onset, 0) << "the channel's first note was silent";
