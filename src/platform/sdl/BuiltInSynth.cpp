@@ -62,15 +62,12 @@ constexpr const char* systemSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 constexpr const char* soundFontVariable = "KELVARA_SOUNDFONT";
 constexpr const char* framesVariable = "KELVARA_AUDIO_FRAMES";
 constexpr int wantedRate = 48000;
-// The sound server's stream: 1024 frames at 48 kHz (21 ms) to start with,
-// the shortest that played three 40-note launches without a dropout on a
-// busy two-core machine (at 512 about one launch in two clicked once before
-// it grew; bench/synth measures the curve). A dropout doubles it, up to 4096
-// (85 ms); a machine that still drops out at that length stalls for longer
-// than any stream a player would accept. Even at 1024 a key sounds in a
-// quarter of the time other virtual keyboards take through the same server.
-constexpr int serverStreamFrames = 1024;
-constexpr int longestStreamFrames = 4096;
+// The sound server's stream: 512 frames at 48 kHz (10.7 ms) to start with;
+// a dropout doubles it, up to 2048 (43 ms). A machine that still drops out
+// at that length stalls for longer than any stream a player would accept
+// (bench/synth measures the curve).
+constexpr int serverStreamFrames = 512;
+constexpr int longestStreamFrames = 2048;
 // SDL's own drivers (the disk and dummy ones of the tests, ALSA where no
 // sound server runs) keep the buffer they have always had.
 constexpr int sdlBufferFrames = 256;
