@@ -531,6 +531,19 @@ class Bench {
             int64_t from = static_cast<int64_t>(rec.frameAt(presses.front().down));
             r.notes = silenceGaps(all, rate, from, static_cast<int64_t>(rec.frameAt(notesEnd)), gapFrames);
             r.notesInStalls = static_cast<int>(std::count_if(r.notes.runs.begin(), r.notes.runs.end(), inStall));
+            if (getenv("BENCH_DEBUG")) {
+                // Which note each gap falls in, and how far into it: a gap at
+                // the same note in every launch points at the program, not
+                // the stream.
+                for (auto& run : r.notes.runs) {
+                    size_t note = 0;
+                    while (note + 1 < presses.size() && rec.frameAt(presses[note + 1].down) <= run.first)
+                        ++note;
+                    fprintf(stderr, "NOTE GAP in note %zu, %.1f ms after its key, %.1f ms long%s\n", note,
+                            (run.first - rec.frameAt(presses[note].down)) * 1000.0 / rate, run.second * 1000.0 / rate,
+                            inStall(run) ? " (machine stall)" : "");
+                }
+            }
         }
         if (chordDown) {
             r.chordPeak =

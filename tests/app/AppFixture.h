@@ -7,6 +7,7 @@
 #include "app/Wmain.h"
 #include "platform/Form.h"
 #include "platform/headless/Headless.h"
+#include "support/Pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +69,7 @@ inline int64_t timeOf(const Msg& m)
 // The window picture's colour at (x, y) as 0x00BBGGRR.
 inline TColor windowPixel(const plat::Form& form, int32_t x, int32_t y)
 {
-    const PixelSurface* s = form.surface();
-    const uint8_t* p = s->row(y) + x * 3;
-    return p[2] | (p[1] << 8) | (p[0] << 16);
+    return at(*form.surface(), x, y);
 }
 
 inline TColor rgb(int r, int g, int b)

@@ -1,7 +1,7 @@
 // The canvas' drawing rules on a 10 x 10 picture, pixel by pixel.
 #include "gfx/Canvas.h"
-#include "Pixels.h"
 #include "gfx/CanvasOps.h"
+#include "support/Pixels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Button faces, the display panel and the drawn controls, drawn into a
 // picture and copied to a window picture as the main window does it.
-#include "Pixels.h"
 #include "gfx/BlendTables.h"
 #include "gfx/ButtonFace.h"
 #include "gfx/Colour.h"
 #include "gfx/DisplayPanel.h"
 #include "gfx/ScControls.h"
+#include "support/Pixels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Pictures, blends, colour arithmetic and the geometry helpers.
-#include "Pixels.h"
 #include "gfx/Blit.h"
 #include "gfx/CanvasOps.h"
 #include "gfx/Colour.h"
 #include "gfx/Geometry.h"
+#include "support/Pixels.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // transpose button beside plain ones, the fader at 0 and 0.75, a display
 // panel, and text at 11 and bold 17 pixels. Each picture is also written
 // under KELVARA_OUT_DIR for a person to look at, and read back from the file.
-#include "Pixels.h"
 #include "gfx/DisplayPanel.h"
 #include "gfx/PngFile.h"
 #include "gfx/ScControls.h"
+#include "support/Pixels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Text in "Tahoma": measurements as Windows reports them for this font, the
 // placement of the text cell, and both kinds of glyph.
-#include "Pixels.h"
 #include "gfx/Canvas.h"
+#include "support/Pixels.h"
 
 #include <gtest/gtest.h>
 

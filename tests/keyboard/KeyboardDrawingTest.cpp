@@ -3,6 +3,7 @@
 #include "keyboard/PianoKeyboard.h"
 
 #include "gfx/PngFile.h"
+#include "support/Pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +16,6 @@ namespace {
 
 constexpr TColor background = 0x3C4B5A;
 constexpr TColor sentinel = 0x00FF00;
-
-TColor px(const Limage& p, int32_t x, int32_t y)
-{
-    const uint8_t* q = p.rows[y] + x * 3;
-    return q[2] | (q[1] << 8) | (q[0] << 16);
-}
-
-bool samePixels(const Limage& a, const Limage& b)
-{
-    if (a.width != b.width || a.height != b.height)
-        return false;
-    for (int32_t y = 0; y < a.height; ++y)
-        for (int32_t x = 0; x < a.width; ++x)
-            if (px(a, x, y) != px(b, x, y))
-                return false;
-    return true;
-}
 
 // A window-sized picture standing for the window, logging what is drawn on it.
 struct Window : DirtySink {
@@ -86,7 +70,7 @@ class KeyboardDrawing : public testing::Test {
         return {r.Left + originX, r.Top + originY, r.Right + 1 + originX, r.Bottom + 1 + originY};
     }
 
-    TColor keyboardPixel(int32_t x, int32_t y) const { return px(kb.keyboardImage, x, y); }
+    TColor keyboardPixel(int32_t x, int32_t y) const { return at(kb.keyboardImage, x, y); }
 };
 
 TEST_F(KeyboardDrawing, AKeyChangeRepaintsItsNeighbourhoodAndCopiesOnlyThat)
@@ -212,20 +196,20 @@ TEST_F(KeyboardDrawing, BlackKeyPicturesUpAndPressed)
              Case{"outline", 12, 87, 0x000000, 0x000000},
          }) {
         SCOPED_TRACE(testing::Message() << c.what << " at " << c.x << "," << c.y);
-        EXPECT_EQ(px(kb.blackKeyImage, c.x, c.y), c.up);
-        EXPECT_EQ(px(kb.blackKeyDownImage, c.x, c.y), c.pressed);
+        EXPECT_EQ(at(kb.blackKeyImage, c.x, c.y), c.up);
+        EXPECT_EQ(at(kb.blackKeyDownImage, c.x, c.y), c.pressed);
     }
 }
 
 TEST_F(KeyboardDrawing, WhiteKeyAndShadowPictures)
 {
     const Limage& white = kb.whiteKeyImage;
-    EXPECT_EQ(px(white, 0, 60), 0xFFFFFF);
-    EXPECT_EQ(px(white, 10, 60), 0xF4F4F4);
-    EXPECT_EQ(px(white, 19, 60), 0xE7E7E7);
-    EXPECT_EQ(px(white, 0, 132), background); // rounded corners
-    EXPECT_EQ(px(white, 19, 132), background);
-    EXPECT_EQ(px(white, 1, 132), 0xF4F4F4);
+    EXPECT_EQ(at(white, 0, 60), 0xFFFFFF);
+    EXPECT_EQ(at(white, 10, 60), 0xF4F4F4);
+    EXPECT_EQ(at(white, 19, 60), 0xE7E7E7);
+    EXPECT_EQ(at(white, 0, 132), background); // rounded corners
+    EXPECT_EQ(at(white, 19, 132), background);
+    EXPECT_EQ(at(white, 1, 132), 0xF4F4F4);
 
     const Limage& shadow = kb.keyShadowImage;
     ASSERT_EQ(shadow.width, 4);
@@ -238,18 +222,18 @@ TEST_F(KeyboardDrawing, WhiteKeyAndShadowPictures)
                           Case{2, 20, 0x858585}, Case{0, 85, 0xC2C2C2}, Case{2, 84, 0xC2C2C2}, Case{3, 87, 0xFFFFFF},
                           Case{2, 87, 0xFFFFFF}}) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-        EXPECT_EQ(px(shadow, c.x, c.y), c.colour);
+        EXPECT_EQ(at(shadow, c.x, c.y), c.colour);
     }
 
     // Dim: each channel c becomes 255 - trunc(229/255 * (255 - c)).
     ASSERT_EQ(kb.keyShadowDimImage.width, 4);
     for (int32_t y = 0; y < shadow.height; ++y)
         for (int32_t x = 0; x < shadow.width; ++x) {
-            const int32_t c = px(shadow, x, y) & 0xFF;
+            const int32_t c = at(shadow, x, y) & 0xFF;
             const int32_t d = 255 - 229 * (255 - c) / 255;
-            ASSERT_EQ(px(kb.keyShadowDimImage, x, y), d * 0x010101) << x << "," << y;
+            ASSERT_EQ(at(kb.keyShadowDimImage, x, y), d * 0x010101) << x << "," << y;
         }
-    EXPECT_EQ(px(kb.keyShadowDimImage, 0, 10), 0x929292);
+    EXPECT_EQ(at(kb.keyShadowDimImage, 0, 10), 0x929292);
 }
 
 TEST_F(KeyboardDrawing, FeltAndTheRowsBelowTheKeys)
@@ -373,17 +357,17 @@ TEST_F(KeyboardDrawing, PicturesOfTheWholeKeyboard)
     kb.draw(&canvas, true, 8, 8);
     EXPECT_TRUE(savePng(view, (outDir / "keyboard-idle.png").string()));
     for (const Probe& p : probes)
-        EXPECT_EQ(px(view, 8 + p.x, 8 + p.y), p.idle) << "idle: " << p.what;
+        EXPECT_EQ(at(view, 8 + p.x, 8 + p.y), p.idle) << "idle: " << p.what;
 
     for (int32_t key : {36, 40, 43, 25, 52, 53})
         kb.setKeyDown(key);
     kb.draw(&canvas, false, 8, 8);
     EXPECT_TRUE(savePng(view, (outDir / "keyboard-chord.png").string()));
     for (const Probe& p : probes)
-        EXPECT_EQ(px(view, 8 + p.x, 8 + p.y), p.chord) << "chord: " << p.what;
+        EXPECT_EQ(at(view, 8 + p.x, 8 + p.y), p.chord) << "chord: " << p.what;
     // The frame of background around the keyboard.
     for (const TPoint& p : {TPoint{0, 0}, TPoint{7, 80}, TPoint{8 + 904, 80}, TPoint{400, 7}, TPoint{400, 8 + 135}})
-        EXPECT_EQ(px(view, p.X, p.Y), background) << p.X << "," << p.Y;
+        EXPECT_EQ(at(view, p.X, p.Y), background) << p.X << "," << p.Y;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/Form.h"
 #include "platform/Time.h"
 #include "platform/headless/Headless.h"
+#include "support/Pixels.h"
 #include "windows/Wdialog.h"
 #include "windows/WfreeAppsSplashScreen.h"
 #include "windows/WindowsHost.h"
@@ -147,15 +148,12 @@ class WindowsTest : public ::testing::Test {
 // A pixel of a window's picture as 0x00BBGGRR.
 inline TColor formPixel(const plat::Form& form, int32_t x, int32_t y)
 {
-    const PixelSurface* s = form.surface();
-    const uint8_t* q = s->row(y) + x * 3;
-    return q[2] | (q[1] << 8) | (q[0] << 16);
+    return at(*form.surface(), x, y);
 }
 
 inline TColor picturePixel(const Limage& p, int32_t x, int32_t y)
 {
-    const uint8_t* q = p.rows[y] + x * 3;
-    return q[2] | (q[1] << 8) | (q[0] << 16);
+    return at(p, x, y);
 }
 
 // Pictures for a person to look at go under KELVARA_OUT_DIR/windows.

@@ -1,15 +1,25 @@
 #pragma once
-// Small helpers for the pixel tests: read a pixel as 0x00BBGGRR, and a
-// DirtySink that remembers what it was told.
+// The pixel readers of every picture test: a pixel of a picture or of a
+// window's surface as 0x00BBGGRR, and a DirtySink that remembers what it was
+// told.
 #include "gfx/Limage.h"
 #include "platform/PixelSurface.h"
 
 #include <vector>
 
+inline TColor pixelOf(const uint8_t* q)
+{
+    return q[2] | (q[1] << 8) | (q[0] << 16);
+}
+
 inline TColor at(const Limage& p, int32_t x, int32_t y)
 {
-    const uint8_t* q = p.rows[y] + x * 3;
-    return q[2] | (q[1] << 8) | (q[0] << 16);
+    return pixelOf(p.rows[y] + x * 3);
+}
+
+inline TColor at(const PixelSurface& s, int32_t x, int32_t y)
+{
+    return pixelOf(s.row(y) + x * 3);
 }
 
 inline void put(Limage& p, int32_t x, int32_t y, TColor c)
