@@ -23,17 +23,17 @@ MonitorRecorder::~MonitorRecorder()
 
 bool MonitorRecorder::start(const std::string& source, std::string& error)
 {
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = rate;
-    spec.channels = 2;
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = PA_SAMPLE_FLOAT32NE;
+    sampleFormat.rate = rate;
+    sampleFormat.channels = 2;
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.fragsize = readFrames * 2 * sizeof(float);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
     int err = 0;
-    handle_ = pa_simple_new(nullptr, "kelvara-synth-bench", PA_STREAM_RECORD, source.c_str(), "monitor", &spec, nullptr,
-                            &attr, &err);
+    handle_ = pa_simple_new(nullptr, "kelvara-synth-bench", PA_STREAM_RECORD, source.c_str(), "monitor", &sampleFormat,
+                            nullptr, &attr, &err);
     if (!handle_) {
         error = std::string("recording ") + source + ": " + pa_strerror(err);
         return false;

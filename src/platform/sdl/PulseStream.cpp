@@ -149,12 +149,12 @@ bool PulseStream::open(int rate, int frames, int longestFrames, Render render, v
         return false;
     }
 
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = static_cast<uint32_t>(rate);
-    spec.channels = 2;
+    pa_sample_spec sampleFormat;
+    sampleFormat.format = PA_SAMPLE_FLOAT32NE;
+    sampleFormat.rate = static_cast<uint32_t>(rate);
+    sampleFormat.channels = 2;
     pa_->lock(loop_);
-    stream_ = pa_->streamNew(context_, "Midi Mapper", &spec, nullptr);
+    stream_ = pa_->streamNew(context_, "Midi Mapper", &sampleFormat, nullptr);
     bool started = false;
     if (stream_) {
         pa_->setWriteCallback(stream_, &PulseStream::onWrite, this);
