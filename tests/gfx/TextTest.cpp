@@ -91,18 +91,28 @@ TEST(Text, OpaqueTextFillsItsCellWithTheBrush)
     EXPECT_EQ(at(p, 3, 2 + 13), 0xFFFFFF);
 }
 
+namespace {
+
+// Text in black on a white picture 30 pixels high, from its top left corner.
+void blackOnWhite(Limage& p, int32_t width, int32_t em, bool bold, const AnsiString& text)
+{
+    p.create(width, 30);
+    p.fill(0xFFFFFF);
+    Canvas& c = p.canvas();
+    c.setFontHeight(-em);
+    c.setFontBold(bold);
+    c.setFontColour(0x000000);
+    c.setTextTransparent(true);
+    c.textOut(0, 0, text);
+}
+
+} // namespace
+
 TEST(Text, SmallTextIsCrispAndLargeTextIsSmoothed)
 {
     auto colours = [](int32_t em, bool bold) {
         Limage p;
-        p.create(120, 30);
-        p.fill(0xFFFFFF);
-        Canvas& c = p.canvas();
-        c.setFontHeight(-em);
-        c.setFontBold(bold);
-        c.setFontColour(0x000000);
-        c.setTextTransparent(true);
-        c.textOut(0, 0, "Sustain Piano");
+        blackOnWhite(p, 120, em, bold, "Sustain Piano");
         std::set<TColor> s;
         for (int32_t y = 0; y < p.height; ++y)
             for (int32_t x = 0; x < p.width; ++x)
@@ -138,14 +148,7 @@ TEST(Text, BoldAtSeventeenHasHeavierStrokesAtTheBoldFacesWidths)
     // Darkness of the text drawn in black on white, in pixels' worth.
     auto ink = [&](int32_t em, bool bold) {
         Limage p;
-        p.create(320, 30);
-        p.fill(0xFFFFFF);
-        Canvas& c = p.canvas();
-        c.setFontHeight(-em);
-        c.setFontBold(bold);
-        c.setFontColour(0x000000);
-        c.setTextTransparent(true);
-        c.textOut(0, 0, title);
+        blackOnWhite(p, 320, em, bold, title);
         double sum = 0;
         for (int32_t y = 0; y < p.height; ++y)
             for (int32_t x = 0; x < p.width; ++x)
