@@ -11,6 +11,7 @@
 
 #include "LibraryNoise.h"
 #include "PulseStream.h"
+#include "RuntimeSymbol.h"
 #include "SdlDesktop.h"
 
 // For the types of the calls only: the library is opened at run time.
@@ -96,29 +97,27 @@ void glibNothing(const char*, int, const char*, void*)
 {
 }
 
-template <class Fn> bool bind(void* library, const char* name, Fn& slot)
-{
-    slot = reinterpret_cast<Fn>(dlsym(library, name));
-    return slot != nullptr;
-}
-
 bool bindAll(void* library, FluidApi& api)
 {
-    return bind(library, "fluid_set_log_function", api.setLogFunction) &&
-           bind(library, "new_fluid_settings", api.newSettings) &&
-           bind(library, "delete_fluid_settings", api.deleteSettings) &&
-           bind(library, "fluid_settings_setnum", api.settingsSetNum) &&
-           bind(library, "fluid_settings_setint", api.settingsSetInt) &&
-           bind(library, "fluid_settings_dupstr", api.settingsDupStr) && bind(library, "fluid_free", api.free) &&
-           bind(library, "new_fluid_synth", api.newSynth) && bind(library, "delete_fluid_synth", api.deleteSynth) &&
-           bind(library, "fluid_synth_sfload", api.sfload) && bind(library, "fluid_synth_noteon", api.noteOn) &&
-           bind(library, "fluid_synth_noteoff", api.noteOff) &&
-           bind(library, "fluid_synth_key_pressure", api.keyPressure) && bind(library, "fluid_synth_cc", api.cc) &&
-           bind(library, "fluid_synth_program_change", api.programChange) &&
-           bind(library, "fluid_synth_unset_program", api.unsetProgram) &&
-           bind(library, "fluid_synth_channel_pressure", api.channelPressure) &&
-           bind(library, "fluid_synth_pitch_bend", api.pitchBend) &&
-           bind(library, "fluid_synth_write_float", api.writeFloat);
+    return sdldesk::bindSymbol(library, "fluid_set_log_function", api.setLogFunction) &&
+           sdldesk::bindSymbol(library, "new_fluid_settings", api.newSettings) &&
+           sdldesk::bindSymbol(library, "delete_fluid_settings", api.deleteSettings) &&
+           sdldesk::bindSymbol(library, "fluid_settings_setnum", api.settingsSetNum) &&
+           sdldesk::bindSymbol(library, "fluid_settings_setint", api.settingsSetInt) &&
+           sdldesk::bindSymbol(library, "fluid_settings_dupstr", api.settingsDupStr) &&
+           sdldesk::bindSymbol(library, "fluid_free", api.free) &&
+           sdldesk::bindSymbol(library, "new_fluid_synth", api.newSynth) &&
+           sdldesk::bindSymbol(library, "delete_fluid_synth", api.deleteSynth) &&
+           sdldesk::bindSymbol(library, "fluid_synth_sfload", api.sfload) &&
+           sdldesk::bindSymbol(library, "fluid_synth_noteon", api.noteOn) &&
+           sdldesk::bindSymbol(library, "fluid_synth_noteoff", api.noteOff) &&
+           sdldesk::bindSymbol(library, "fluid_synth_key_pressure", api.keyPressure) &&
+           sdldesk::bindSymbol(library, "fluid_synth_cc", api.cc) &&
+           sdldesk::bindSymbol(library, "fluid_synth_program_change", api.programChange) &&
+           sdldesk::bindSymbol(library, "fluid_synth_unset_program", api.unsetProgram) &&
+           sdldesk::bindSymbol(library, "fluid_synth_channel_pressure", api.channelPressure) &&
+           sdldesk::bindSymbol(library, "fluid_synth_pitch_bend", api.pitchBend) &&
+           sdldesk::bindSymbol(library, "fluid_synth_write_float", api.writeFloat);
 }
 
 // The library, opened once per process and never closed (glib, which it

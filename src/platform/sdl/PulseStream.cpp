@@ -1,4 +1,5 @@
 #include "PulseStream.h"
+#include "RuntimeSymbol.h"
 
 // For the types of the calls only: the library is opened at run time.
 #include <dlfcn.h>
@@ -47,12 +48,6 @@ constexpr int frameBytes = 2 * sizeof(float);
 // at all, and the program's end waits for the synthesiser's start.
 constexpr auto connectTimeout = std::chrono::seconds(2);
 
-template <class Fn> bool bind(void* library, const char* name, Fn& slot)
-{
-    slot = reinterpret_cast<Fn>(dlsym(library, name));
-    return slot != nullptr;
-}
-
 const PulseApi* pulseApi()
 {
     static const PulseApi* loaded = []() -> const PulseApi* {
@@ -60,28 +55,29 @@ const PulseApi* pulseApi()
         if (!library)
             return nullptr;
         static PulseApi api{};
-        bool all =
-            bind(library, "pa_threaded_mainloop_new", api.loopNew) &&
-            bind(library, "pa_threaded_mainloop_free", api.loopFree) &&
-            bind(library, "pa_threaded_mainloop_start", api.loopStart) &&
-            bind(library, "pa_threaded_mainloop_stop", api.loopStop) &&
-            bind(library, "pa_threaded_mainloop_lock", api.lock) &&
-            bind(library, "pa_threaded_mainloop_unlock", api.unlock) &&
-            bind(library, "pa_threaded_mainloop_get_api", api.loopApi) &&
-            bind(library, "pa_context_new", api.contextNew) &&
-            bind(library, "pa_context_connect", api.contextConnect) &&
-            bind(library, "pa_context_get_state", api.contextState) &&
-            bind(library, "pa_context_disconnect", api.contextDisconnect) &&
-            bind(library, "pa_context_unref", api.contextUnref) && bind(library, "pa_stream_new", api.streamNew) &&
-            bind(library, "pa_stream_set_write_callback", api.setWriteCallback) &&
-            bind(library, "pa_stream_set_underflow_callback", api.setUnderflowCallback) &&
-            bind(library, "pa_stream_connect_playback", api.connectPlayback) &&
-            bind(library, "pa_stream_get_state", api.streamState) &&
-            bind(library, "pa_stream_begin_write", api.beginWrite) && bind(library, "pa_stream_write", api.write) &&
-            bind(library, "pa_stream_set_buffer_attr", api.setBufferAttr) &&
-            bind(library, "pa_stream_disconnect", api.streamDisconnect) &&
-            bind(library, "pa_stream_unref", api.streamUnref) &&
-            bind(library, "pa_operation_unref", api.operationUnref);
+        bool all = sdldesk::bindSymbol(library, "pa_threaded_mainloop_new", api.loopNew) &&
+                   sdldesk::bindSymbol(library, "pa_threaded_mainloop_free", api.loopFree) &&
+                   sdldesk::bindSymbol(library, "pa_threaded_mainloop_start", api.loopStart) &&
+                   sdldesk::bindSymbol(library, "pa_threaded_mainloop_stop", api.loopStop) &&
+                   sdldesk::bindSymbol(library, "pa_threaded_mainloop_lock", api.lock) &&
+                   sdldesk::bindSymbol(library, "pa_threaded_mainloop_unlock", api.unlock) &&
+                   sdldesk::bindSymbol(library, "pa_threaded_mainloop_get_api", api.loopApi) &&
+                   sdldesk::bindSymbol(library, "pa_context_new", api.contextNew) &&
+                   sdldesk::bindSymbol(library, "pa_context_connect", api.contextConnect) &&
+                   sdldesk::bindSymbol(library, "pa_context_get_state", api.contextState) &&
+                   sdldesk::bindSymbol(library, "pa_context_disconnect", api.contextDisconnect) &&
+                   sdldesk::bindSymbol(library, "pa_context_unref", api.contextUnref) &&
+                   sdldesk::bindSymbol(library, "pa_stream_new", api.streamNew) &&
+                   sdldesk::bindSymbol(library, "pa_stream_set_write_callback", api.setWriteCallback) &&
+                   sdldesk::bindSymbol(library, "pa_stream_set_underflow_callback", api.setUnderflowCallback) &&
+                   sdldesk::bindSymbol(library, "pa_stream_connect_playback", api.connectPlayback) &&
+                   sdldesk::bindSymbol(library, "pa_stream_get_state", api.streamState) &&
+                   sdldesk::bindSymbol(library, "pa_stream_begin_write", api.beginWrite) &&
+                   sdldesk::bindSymbol(library, "pa_stream_write", api.write) &&
+                   sdldesk::bindSymbol(library, "pa_stream_set_buffer_attr", api.setBufferAttr) &&
+                   sdldesk::bindSymbol(library, "pa_stream_disconnect", api.streamDisconnect) &&
+                   sdldesk::bindSymbol(library, "pa_stream_unref", api.streamUnref) &&
+                   sdldesk::bindSymbol(library, "pa_operation_unref", api.operationUnref);
         return all ? &api : nullptr;
     }();
     return loaded;
