@@ -1,10 +1,14 @@
 // The readers of FileReadersFuzz.cpp fed from memory: arbitrary bytes split
 // into lines as a file's are, then read as options.cfg and as styles.cfg.
-// No input touches a file, so it tries several times as many inputs a second
-// as the file round trip. Reading must neither crash, hang nor
-// leak, and options composed again must read back the same.
+// No input touches a file, and of styles.cfg only two sections are read (see
+// TwoStyles), so it tries tens of times as many inputs a second as the file
+// round trip. Reading must neither crash, hang nor leak, and options composed
+// again must read back the same.
 #include "app/Options.h"
 #include "app/SettingsFiles.h"
+#include "base/Conversions.h"
+#include "midi/ArpeggioStyle.h"
+#include "midi/BaseStyle.h"
 #include "midi/StyleLibrary.h"
 
 #include <cstdint>
@@ -34,6 +38,34 @@ void readOptions(Options& o, const AnsiString& bytes)
         o.setDefaults();
 }
 
+// The style library's reading with one arpeggio and one base style in place
+// of all 500 sections: the same header check, section extraction and style
+// readers, without the 498 look-ups of sections that a small input lacks,
+// which took nearly all of each input's time. Whole libraries are read by the
+// file target.
+class TwoStyles final : public TextStream {
+  public:
+    explicit TwoStyles(size_t size)
+        : arpeggio(static_cast<int32_t>(size % StyleLibrary::arpeggioCount)),
+          base(static_cast<int32_t>(size % StyleLibrary::baseStyleCount))
+    {
+    }
+
+    void exchange() override
+    {
+        exchangeSection("arp" + intToText(arpeggio), arpeggioStyle);
+        exchangeSection("style" + intToText(base), baseStyle);
+    }
+
+  private:
+    // Numbered after the input's length: a mutation reaches another section
+    // by changing either a tag or the length.
+    int32_t arpeggio;
+    int32_t base;
+    ArpeggioStyle arpeggioStyle;
+    BaseStyle baseStyle;
+};
+
 AnsiString joinedLines(const Text_& lines)
 {
     AnsiString out;
@@ -55,15 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         first.save(Options::header, "");
         Options& again = options(1);
         readOptions(again, joinedLines(first.lines));
-        if (again.midiDevice != first.midiDevice || again.showKeyAssignment != first.showKeyAssignment ||
-            again.whiteModel != first.whiteModel)
+        if (again.midiDevice != first.midiDevice || again.midiDeviceName != first.midiDeviceName ||
+            again.showKeyAssignment != first.showKeyAssignment || again.whiteModel != first.whiteModel)
             std::abort();
     }
 
-    // On the stack: a fresh one each time, without the sanitizer's costly
-    // mapping of a large block on the heap.
-    StyleLibrary library{AnsiString()};
-    library.lines.readBytes(bytes, true);
-    library.load(StyleLibrary::header, "");
+    TwoStyles styles(size);
+    styles.lines.readBytes(bytes, true);
+    styles.load(StyleLibrary::header, "");
     return 0;
 }
