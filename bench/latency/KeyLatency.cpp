@@ -4,9 +4,7 @@
 #include "MidiRecorder.h"
 #include "XSession.h"
 
-#include <chrono>
 #include <random>
-#include <thread>
 
 namespace {
 
