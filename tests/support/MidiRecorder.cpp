@@ -194,11 +194,15 @@ bool MidiRecorder::pop(MidiEvent& event)
     if (!queue_)
         return false;
     Head h{};
-    // The callback writes a message's head and bytes before the reader can
-    // see either, so a head in the queue means its bytes are there too.
-    if (jack_ringbuffer_read_space(queue_) < sizeof h)
+    // The callback writes a message's head and its bytes one after the
+    // other: a head may already be readable while its bytes are not.
+    size_t readable = jack_ringbuffer_read_space(queue_);
+    if (readable < sizeof h)
         return false;
-    jack_ringbuffer_read(queue_, reinterpret_cast<char*>(&h), sizeof h);
+    jack_ringbuffer_peek(queue_, reinterpret_cast<char*>(&h), sizeof h);
+    if (readable < sizeof h + h.size)
+        return false;
+    jack_ringbuffer_read_advance(queue_, sizeof h);
     event.frameUs = h.frameUs;
     event.callbackUs = h.callbackUs;
     event.offset = h.offset;
