@@ -3,7 +3,11 @@
 # are already installed are not asked for again.
 #   scripts/deps.sh run    what building and playing the program needs
 #   scripts/deps.sh test   that, plus everything the test command uses
-#   scripts/deps.sh bench  that, plus what bench/latency/run.sh measures with
+#   scripts/deps.sh bench  that, plus what the benchmarks (bench/*/run.sh)
+#                          measure with
+#   scripts/deps.sh bench-pipewire
+#                          PipeWire's PulseAudio server alone, for the second
+#                          pass of bench/synth/run.sh
 set -euo pipefail
 
 run_packages=(
@@ -22,13 +26,18 @@ test_packages=(
 )
 bench_packages=(
   libxdamage-dev jack-keyboard
+  pulseaudio pulseaudio-utils vmpk fluidsynth
+)
+bench_pipewire_packages=(
+  pipewire pipewire-pulse wireplumber dbus-daemon
 )
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
   bench) wanted=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
-  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+  bench-pipewire) wanted=("${bench_pipewire_packages[@]}") ;;
+  *) echo "usage: $0 run|test|bench|bench-pipewire" >&2; exit 2 ;;
 esac
 
 missing=()

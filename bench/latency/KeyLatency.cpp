@@ -1,18 +1,12 @@
 #include "KeyLatency.h"
 
+#include "ChildProcess.h"
 #include "MidiRecorder.h"
-#include "XDesk.h"
+#include "XSession.h"
 
-#include <chrono>
 #include <random>
-#include <thread>
 
 namespace {
-
-void sleepMs(int32_t ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // Waits for the expected event; everything else that arrives meanwhile is
 // counted and dropped.
@@ -21,7 +15,7 @@ bool awaitNote(MidiRecorder& recorder, bool on, int32_t note, jack_time_t deadli
     MidiEvent e;
     while (recorder.next(e, deadline)) {
         bool kindMatches = on ? e.isNoteOn() : e.isNoteOff();
-        if (kindMatches && e.data1 == note) {
+        if (kindMatches && e.data1() == note) {
             found = e;
             return true;
         }
@@ -32,7 +26,7 @@ bool awaitNote(MidiRecorder& recorder, bool on, int32_t note, jack_time_t deadli
 
 } // namespace
 
-KeyLatencyResult measureKeyLatency(XDesk& desk, MidiRecorder& recorder, const KeyLatencyPlan& plan)
+KeyLatencyResult measureKeyLatency(XSession& desk, MidiRecorder& recorder, const KeyLatencyPlan& plan)
 {
     KeyLatencyResult r;
     // Irregular gaps and holds keep the presses from locking onto the phase
@@ -50,14 +44,14 @@ KeyLatencyResult measureKeyLatency(XDesk& desk, MidiRecorder& recorder, const Ke
 
         MidiEvent on;
         jack_time_t down = jack_get_time();
-        desk.key(plan.key, true);
+        desk.keyCode(plan.key, true);
         int32_t others = 0;
         bool gotOn = awaitNote(recorder, true, plan.note, down + timeoutUs, on, others);
         sleepMs(holdMs(random));
 
         MidiEvent off;
         jack_time_t up = jack_get_time();
-        desk.key(plan.key, false);
+        desk.keyCode(plan.key, false);
         bool gotOff = awaitNote(recorder, false, plan.note, up + timeoutUs, off, others);
         if (!counted)
             continue;
@@ -68,8 +62,8 @@ KeyLatencyResult measureKeyLatency(XDesk& desk, MidiRecorder& recorder, const Ke
             r.downEventUs.push_back(static_cast<double>(on.frameUs) - static_cast<double>(down));
             offsets += on.offset;
             if (r.velocity == -1)
-                r.velocity = on.data2;
-            else if (r.velocity != on.data2)
+                r.velocity = on.data2();
+            else if (r.velocity != on.data2())
                 r.velocity = -2;
         } else {
             ++r.missedOn;

@@ -8,7 +8,7 @@
 #include <vector>
 
 class MidiRecorder;
-class XDesk;
+class XSession;
 
 struct KeyLatencyPlan {
     KeyCode key = 0;
@@ -35,4 +35,4 @@ struct KeyLatencyResult {
     int32_t velocity = -1;   // of the note-ons; -2 when they differed
 };
 
-KeyLatencyResult measureKeyLatency(XDesk& desk, MidiRecorder& recorder, const KeyLatencyPlan& plan);
+KeyLatencyResult measureKeyLatency(XSession& desk, MidiRecorder& recorder, const KeyLatencyPlan& plan);

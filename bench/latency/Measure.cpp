@@ -11,25 +11,19 @@
 #include "ResultFile.h"
 #include "StartupWatch.h"
 #include "Stats.h"
-#include "XDesk.h"
+#include "XSession.h"
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <thread>
 
 namespace {
 
 // ============================================================== helpers
 
 constexpr const char* recorderName = "kelvara-latency";
-
-void sleepMs(int32_t ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 bool writeOptionsFile(const std::string& dir, int32_t device)
 {
@@ -68,7 +62,7 @@ void printDelays(const char* what, const DelaySummary& s)
 
 struct Session {
     const MeasureOptions& o;
-    XDesk desk;
+    XSession desk;
     MidiRecorder recorder;
     ChildProcess child;
     ResultFile results;
@@ -87,7 +81,7 @@ bool prepare(Session& s)
         return false;
     }
     // The pointer stays clear of the windows, which open in the middle.
-    s.desk.movePointer(0, 0);
+    s.desk.moveTo(0, 0);
     s.results.set("label", o.label);
     s.results.set("device", o.device);
     s.results.set("jack.rate", static_cast<double>(s.recorder.sampleRate()));
@@ -126,7 +120,7 @@ bool startProgram(Session& s)
         return false;
     }
     jack_time_t exec = jack_get_time();
-    if (!s.child.start(o.command, o.logPath)) {
+    if (!s.child.start(o.command, logTo(o.logPath))) {
         std::fprintf(stderr, "kelvara-latency: cannot start %s\n", o.command[0].c_str());
         return false;
     }
@@ -147,7 +141,7 @@ bool startProgram(Session& s)
         std::printf("    main window sized    %8.1f   main window shown   %8.1f\n", msSince(exec, t.mainSized),
                     msSince(exec, t.mainShown));
     }
-    s.window = s.desk.waitForWindowOfPid(s.child.pid(), o.mainWidth > 0 ? o.mainWidth : 2, o.windowWaitMs);
+    s.window = s.desk.waitForLargestWindow(s.child.pid(), o.mainWidth > 0 ? o.mainWidth : 2, o.windowWaitMs);
     if (!s.window) {
         std::fprintf(stderr, "kelvara-latency: %s showed no window within %d ms\n", o.command[0].c_str(),
                      o.windowWaitMs);
@@ -174,7 +168,7 @@ void sampleIdle(Session& s, const std::string& key, const char* what, int32_t id
     std::vector<ThreadCounters> after = probe::threadsOf(pid);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::vector<ThreadIdle> idle = probe::idleBetween(pid, before, after, seconds);
-    bool focused = s.desk.hasFocus(s.window);
+    bool focused = s.desk.focusedWindow() == s.window;
     std::printf("  %s over %.2f s (window %s the focus), per thread:\n", what, seconds, focused ? "kept" : "lost");
     s.results.set(key + ".seconds", seconds);
     s.results.set(key + ".focus_kept", focused ? "yes" : "no");
@@ -217,9 +211,9 @@ void measureMenuIdle(Session& s)
     s.desk.clickIn(s.window, o.menuX, o.menuY);
     sleepMs(500);
     sampleIdle(s, "menu_idle", "idle with the menu open", o.menuIdleSeconds);
-    KeyCode escape = s.desk.keycode("Escape");
-    s.desk.key(escape, true);
-    s.desk.key(escape, false);
+    unsigned int escape = s.desk.keycodeOf("Escape");
+    s.desk.keyCode(escape, true);
+    s.desk.keyCode(escape, false);
     sleepMs(500);
 }
 
@@ -248,7 +242,7 @@ bool measureKeys(Session& s)
         return false;
     }
     KeyLatencyPlan plan;
-    plan.key = s.desk.keycode(o.keysym);
+    plan.key = static_cast<KeyCode>(s.desk.keycodeOf(o.keysym));
     plan.note = o.note;
     plan.presses = o.presses;
     plan.seed = o.seed;
@@ -292,14 +286,14 @@ void endProgram(Session& s)
     const MeasureOptions& o = s.o;
     bool byItself = false;
     if (!o.quitKeysym.empty() && s.child.running()) {
-        KeyCode quit = s.desk.keycode(o.quitKeysym);
+        unsigned int quit = s.desk.keycodeOf(o.quitKeysym);
         s.desk.focus(s.window);
-        s.desk.key(quit, true);
-        s.desk.key(quit, false);
-        byItself = s.child.waitExit(5000);
+        s.desk.keyCode(quit, true);
+        s.desk.keyCode(quit, false);
+        byItself = s.child.waitExit(5000).has_value();
     }
     if (!byItself)
-        s.child.terminate(3000);
+        s.child.stop(3000);
     std::printf("  ended: %s%s\n", s.child.endState().c_str(), byItself ? " after the quit key" : " (terminated)");
     s.results.set("end", s.child.endState() + (byItself ? " quit-key" : " terminated"));
 }
@@ -310,7 +304,7 @@ void endProgram(Session& s)
 
 int runMeasure(const MeasureOptions& options)
 {
-    Session s{options, {}, {}, {}, {}, 0};
+    Session s{options, XSession{XSession::OnCallersDisplay{}}, {}, {}, {}, 0};
     bool ok = prepare(s) && startProgram(s);
     if (ok) {
         measureIdle(s);

@@ -1,13 +1,13 @@
 #include "StartupWatch.h"
 
-#include "XDesk.h"
+#include "XSession.h"
 
 #include <X11/Xutil.h>
 #include <poll.h>
 
 #include <vector>
 
-StartupWatch::StartupWatch(XDesk& desk, int32_t mainWidth, int32_t mainHeight)
+StartupWatch::StartupWatch(XSession& desk, int32_t mainWidth, int32_t mainHeight)
     : desk_(desk), mainWidth_(mainWidth), mainHeight_(mainHeight)
 {
 }

@@ -15,7 +15,7 @@
 #include <map>
 #include <string>
 
-class XDesk;
+class XSession;
 
 struct StartupTimes {
     // Microseconds on JACK's clock; 0 when the moment was not seen.
@@ -29,7 +29,7 @@ struct StartupTimes {
 
 class StartupWatch {
   public:
-    StartupWatch(XDesk& desk, int32_t mainWidth, int32_t mainHeight);
+    StartupWatch(XSession& desk, int32_t mainWidth, int32_t mainHeight);
     ~StartupWatch();
     StartupWatch(const StartupWatch&) = delete;
     StartupWatch& operator=(const StartupWatch&) = delete;
@@ -60,7 +60,7 @@ class StartupWatch {
     bool isMainSize(const Tracked& t) const { return t.width == mainWidth_ && t.height == mainHeight_; }
     void forget(Window w);
 
-    XDesk& desk_;
+    XSession& desk_;
     int32_t mainWidth_;
     int32_t mainHeight_;
     int damageEvent_ = 0;

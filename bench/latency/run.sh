@@ -27,67 +27,17 @@ done
 largest=1
 for s in "${scales[@]}"; do ((s > largest)) && largest=$s; done
 
-say() { printf '%s\n' "$*" >&2; }
+# shellcheck source-path=SCRIPTDIR source=../common.sh
+source "$source_dir/bench/common.sh"
 
-# ---------------------------------------------------------------- packages
-
-"$source_dir/scripts/deps.sh" bench
-
-# ---------------------------------------------------------------- build
-
-# Quiet when it works; the compiler's last words when it does not.
-quietly() {
-  local out
-  if ! out=$("$@" 2>&1); then
-    printf '%s\n' "$out" | tail -n 30 >&2
-    say "failed: $*"
-    exit 1
-  fi
-}
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-  quietly cmake -S "$source_dir" -B "$build_dir" -G Ninja
-fi
-quietly cmake --build "$build_dir" --target kelvara-piano kelvara-latency -j2
-program=$build_dir/kelvara-piano
-harness=$build_dir/bench/kelvara-latency
-[[ -x $program && -x $harness ]] || { say "build did not produce kelvara-piano and kelvara-latency"; exit 1; }
+install_packages bench
+build_harness kelvara-latency
 
 # ---------------------------------------------------------------- environment
 
-work=$(mktemp -d -t kelvara-latency.XXXXXX)
-started=()
-cleanup() {
-  local pid
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    pid=${started[i]}
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-  done
-  if [[ ${KEEP:-0} == 1 ]]; then say "kept: $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# Waits at most $1 tenths of a second for the command after it to succeed.
-wait_for() {
-  local tenths=$1
-  shift
-  for _ in $(seq "$tenths"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
-
-# Xvfb picks a free display number itself and writes it out once it listens.
+begin_work kelvara-latency
 # A screen that holds the main window at the largest scale asked for.
-Xvfb -displayfd 3 -screen 0 "$((1280 * largest))x$((1024 * largest))x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-started+=($!)
-wait_for 100 test -s "$work/display" || { say "Xvfb did not start"; exit 1; }
-display=:$(head -n1 "$work/display")
-export DISPLAY=$display
-wait_for 100 xdpyinfo || { say "Xvfb does not answer on $display"; exit 1; }
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-started+=($!)
-wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || { say "openbox did not start"; exit 1; }
+start_display "$((1280 * largest))" "$((1024 * largest))"
 
 jack_name=kelvara-latency-$$
 export JACK_DEFAULT_SERVER=$jack_name JACK_NO_START_SERVER=1
@@ -97,13 +47,9 @@ wait_for 100 jack_lsp || { say "jackd did not start"; exit 1; }
 
 # The program and what it reads beside it, in a folder of its own.
 app=$work/app
-mkdir -p "$app"
-cp "$program" "$app/"
-for f in styles.cfg Help; do
-  [[ -e $build_dir/$f ]] && cp -r "$build_dir/$f" "$app/"
-done
+copy_program "$app"
 
-say "display $display, JACK server $jack_name, load: $(cut -d' ' -f1-3 /proc/loadavg)"
+say "display $DISPLAY, JACK server $jack_name, load: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # ---------------------------------------------------------------- measurements
 

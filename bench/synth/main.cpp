@@ -18,7 +18,7 @@
 #include "SoundAnalysis.h"
 #include "StallProbe.h"
 #include "Stats.h"
-#include "XDesk.h"
+#include "XSession.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -52,11 +52,6 @@ namespace {
 constexpr int rate = MonitorRecorder::rate;
 // Dropouts shorter than this are not counted: 32 frames at 48 kHz.
 constexpr int64_t gapFrames = 32;
-
-void sleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // ============================================================== options
 
@@ -111,18 +106,18 @@ std::optional<Options> parse(int argc, char** argv)
 // ============================================================== desk
 
 struct Desk {
-    XDesk x;
+    XSession x{XSession::OnCallersDisplay{}};
 
     void tap(const std::string& key, int holdMs)
     {
-        KeyCode c = x.keycode(key);
-        x.key(c, true);
+        KeyCode c = x.keycodeOf(key);
+        x.keyCode(c, true);
         sleepMs(holdMs);
-        x.key(c, false);
+        x.keyCode(c, false);
     }
     void click(int rx, int ry)
     {
-        x.movePointer(rx, ry);
+        x.moveTo(rx, ry);
         sleepMs(30);
         XTestFakeButtonEvent(x.display(), 1, True, CurrentTime);
         XFlush(x.display());
@@ -299,7 +294,7 @@ std::string serverView(const Options& o)
     std::string out = o.work + "/sink-inputs.txt";
     unlink(out.c_str());
     ChildProcess pactl;
-    if (!pactl.start({"pactl", "list", "sink-inputs"}, out) || !pactl.waitExit(5000))
+    if (!pactl.start({"pactl", "list", "sink-inputs"}, logTo(out)) || !pactl.waitExit(5000))
         return "?";
     std::ifstream in(out);
     std::string line, buffer = "?", sink = "?";
@@ -392,22 +387,22 @@ class Bench {
                     {"JACK_NO_START_SERVER", "1"},
                     {"JACK_DEFAULT_SERVER", "kelvara-synth-bench-absent"}});
             child = std::make_unique<ChildProcess>();
-            if (!child->start({o_.program}, log)) {
+            if (!child->start({o_.program}, logTo(log))) {
                 r.error = "could not start " + o_.program;
                 return r;
             }
             pid = child->pid();
             // The main window: the splash (540 wide) is gone once it shows.
-            target = desk_.x.waitForWindowOfPid(pid, 900, 20000);
+            target = desk_.x.waitForLargestWindow(pid, 900, 20000);
         } else if (l.kind == Kind::Peer) {
             setEnv({{"HOME", o_.peerHome}, {"SDL_AUDIODRIVER", ""}, {"KELVARA_AUDIO_FRAMES", ""}});
             child = std::make_unique<ChildProcess>();
-            if (!child->start({"vmpk"}, log)) {
+            if (!child->start({"vmpk"}, logTo(log))) {
                 r.error = "could not start vmpk";
                 return r;
             }
             pid = child->pid();
-            target = desk_.x.waitForWindowOfPid(pid, 900, 20000);
+            target = desk_.x.waitForLargestWindow(pid, 900, 20000);
             sleepMs(2000); // its SoundFont loads after the window shows
             key = o_.peerKey;
         } else {
@@ -443,11 +438,11 @@ class Bench {
         };
         std::vector<Press> presses;
         for (int n = 0; n < o_.notes; ++n) {
-            KeyCode c = desk_.x.keycode(key);
+            KeyCode c = desk_.x.keycodeOf(key);
             int64_t down = monotonicNs();
-            desk_.x.key(c, true);
+            desk_.x.keyCode(c, true);
             sleepMs(150);
-            desk_.x.key(c, false);
+            desk_.x.keyCode(c, false);
             presses.push_back({down, monotonicNs()});
             sleepMs(230 + (n * 37) % 41);
         }
@@ -460,10 +455,10 @@ class Bench {
         if (l.kind == Kind::Ours || l.kind == Kind::OursSdl) {
             chordDown = monotonicNs();
             for (auto& k : chordKeys)
-                desk_.x.key(desk_.x.keycode(k), true);
+                desk_.x.keyCode(desk_.x.keycodeOf(k), true);
             sleepMs(1000);
             for (auto& k : chordKeys)
-                desk_.x.key(desk_.x.keycode(k), false);
+                desk_.x.keyCode(desk_.x.keycodeOf(k), false);
             sleepMs(500);
             chordEnd = monotonicNs();
             changesFrom = monotonicNs();
@@ -477,9 +472,9 @@ class Bench {
             if (l.kind != Kind::Peer) {
                 desk_.tap("Escape", 30);
                 if (!child->waitExit(5000))
-                    child->terminate(2000);
+                    child->stop(2000);
             } else {
-                child->terminate(3000);
+                child->stop(3000);
             }
         }
         floorWindow.reset();
@@ -592,7 +587,7 @@ class Bench {
         const int cellW = (width - 1) / gridColumns, cellH = (height - 1) / gridRows;
         const int cx = gx + (program / gridRows) * cellW + cellW / 2,
                   cy = gy + (program % gridRows) * cellH + cellH / 2;
-        desk_.x.movePointer(cx, cy);
+        desk_.x.moveTo(cx, cy);
         sleepMs(30);
         XTestFakeButtonEvent(desk_.x.display(), 1, True, CurrentTime);
         XFlush(desk_.x.display());
@@ -606,26 +601,26 @@ class Bench {
     void changeInstruments(pid_t pid, Window main, std::vector<std::pair<int64_t, int64_t>>& clicks)
     {
         // A note held while the instrument changes four times.
-        KeyCode held = desk_.x.keycode("r");
-        desk_.x.key(held, true);
+        KeyCode held = desk_.x.keycodeOf("r");
+        desk_.x.keyCode(held, true);
         sleepMs(300);
         for (int program : heldChanges) {
             choose(pid, main, program);
             sleepMs(600);
         }
-        desk_.x.key(held, false);
+        desk_.x.keyCode(held, false);
         sleepMs(400);
         // Then a note right after each click: how soon a new instrument sounds.
-        KeyCode play = desk_.x.keycode("t");
+        KeyCode play = desk_.x.keycodeOf("t");
         for (int program : playedChanges) {
             int64_t click = choose(pid, main, program);
             if (!click)
                 continue;
             sleepMs(2);
             int64_t down = monotonicNs();
-            desk_.x.key(play, true);
+            desk_.x.keyCode(play, true);
             sleepMs(300);
-            desk_.x.key(play, false);
+            desk_.x.keyCode(play, false);
             clicks.push_back({click, down});
             sleepMs(500);
         }

@@ -12,13 +12,11 @@
 #   bench/synth/run.sh [BUILD_DIR]      (default: build/ in the source tree)
 #
 # Sets up everything it needs and takes it all down again: missing Debian
-# packages (apt-get, through sudo when not root) -- these include the ones
-# only this benchmark uses: pulseaudio, pulseaudio-utils, vmpk, fluidsynth,
-# and for the second pass pipewire, pipewire-pulse, wireplumber --; the build
-# of kelvara-piano and kelvara-synth-bench; Xvfb with openbox; a PulseAudio
-# server of its own (pulseaudio -n: its own socket, runtime folder and home,
-# a null sink "bench" at 48 kHz as the default sink, recorded through its
-# monitor). VMPK runs with a private HOME whose VMPK.conf selects its
+# packages (scripts/deps.sh bench, and bench-pipewire for the second pass);
+# the build of kelvara-piano and kelvara-synth-bench; Xvfb with openbox; a
+# PulseAudio server of its own (pulseaudio -n: its own socket, runtime folder
+# and home, a null sink "bench" at 48 kHz as the default sink, recorded through
+# its monitor). VMPK runs with a private HOME whose VMPK.conf selects its
 # FluidSynth output on PulseAudio. Nothing reaches a JACK server: none runs,
 # and none may be started.
 #
@@ -38,86 +36,16 @@ curve=${CURVE-128,256,512,1024}
 pipewire=${PIPEWIRE:-1}
 soundfont=/usr/share/sounds/sf2/default-GM.sf2
 
-say() { printf '%s\n' "$*" >&2; }
+# shellcheck source-path=SCRIPTDIR source=../common.sh
+source "$source_dir/bench/common.sh"
 
-# ---------------------------------------------------------------- packages
-
-as_root=()
-[[ $(id -u) -ne 0 ]] && as_root=(sudo)
-install() {
-  local missing=() p
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
-  ((${#missing[@]})) || return 0
-  say "installing: ${missing[*]}"
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null &&
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
-install xvfb openbox x11-utils pulseaudio pulseaudio-utils vmpk fluidsynth fluid-soundfont-gm \
-  libpulse-dev libx11-dev libxtst-dev cmake ninja-build pkg-config
-
-# ---------------------------------------------------------------- build
-
-quietly() {
-  local out
-  if ! out=$("$@" 2>&1); then
-    printf '%s\n' "$out" | tail -n 30 >&2
-    say "failed: $*"
-    exit 1
-  fi
-}
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-  quietly cmake -S "$source_dir" -B "$build_dir" -G Ninja
-fi
-quietly cmake --build "$build_dir" --target kelvara-piano kelvara-synth-bench -j2
-program=$build_dir/kelvara-piano
-harness=$build_dir/bench/kelvara-synth-bench
-[[ -x $program && -x $harness ]] || { say "build did not produce kelvara-piano and kelvara-synth-bench"; exit 1; }
+install_packages bench
+build_harness kelvara-synth-bench
 
 # ---------------------------------------------------------------- environment
 
-work=$(mktemp -d -t kelvara-synth.XXXXXX)
-started=()
-x_pids=()
-stop_started() {
-  local pid i
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    pid=${started[i]}
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-  done
-  started=()
-}
-cleanup() {
-  stop_started
-  started=("${x_pids[@]}")
-  stop_started
-  if [[ ${KEEP:-0} == 1 ]]; then say "kept: $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-wait_for() {
-  local tenths=$1
-  shift
-  for _ in $(seq "$tenths"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-x_pids=($!)
-wait_for 100 test -s "$work/display" || { say "Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
-wait_for 100 xdpyinfo || { say "Xvfb does not answer on $DISPLAY"; exit 1; }
-# Now and then openbox finds no display this early: a second try.
-for try in 1 2; do
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  x_pids+=($!)
-  wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' && break
-  [[ $try == 2 ]] && { say "openbox did not start"; exit 1; }
-done
+begin_work kelvara-synth
+start_display 1280 1024
 
 # Nothing of the user's: a runtime folder, home and server socket of our own.
 export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
@@ -128,11 +56,7 @@ unset SDL_AUDIODRIVER KELVARA_AUDIO_FRAMES KELVARA_SOUNDFONT
 
 # The program beside its options: the built-in synthesiser chosen.
 app=$work/app
-mkdir -p "$app"
-cp "$program" "$app/"
-for f in styles.cfg Help; do
-  [[ -e $build_dir/$f ]] && cp -r "$build_dir/$f" "$app/"
-done
+copy_program "$app"
 printf '<Kelvara Options>\r\nmidiDevice=-1\r\nshowKeyAssignment=false\r\nwhiteModel=true\r\n</Kelvara Options>\r\n' \
   >"$app/options.cfg"
 
@@ -166,7 +90,7 @@ stop_started
 
 # ---------------------------------------------------------------- PipeWire
 
-if [[ $pipewire == 1 ]] && install pipewire pipewire-pulse wireplumber dbus-daemon; then
+if [[ $pipewire == 1 ]] && install_packages bench-pipewire; then
   rm -rf "$XDG_RUNTIME_DIR"/*
   # The session manager talks over a session bus: one of our own.
   export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus

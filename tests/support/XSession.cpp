@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -56,8 +58,10 @@ bool cardinalProperty(Display* d, Window w, Atom prop, unsigned long& value)
 XSession::XSession(bool windowManager, int width, int height)
 {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error_ = "no pipe for Xvfb";
         return;
+    }
     ChildOptions o;
     o.inheritFd = fds[1];
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -68,11 +72,15 @@ XSession::XSession(bool windowManager, int width, int height)
     close(fds[1]);
     std::optional<std::string> number = readDisplayNumber(fds[0], 10000);
     close(fds[0]);
-    if (!number)
+    if (!number) {
+        error_ = "Xvfb did not start";
         return;
+    }
     name_ = ":" + *number;
     XSetErrorHandler(quietXErrors);
     waitUntil([&] { return (dpy_ = XOpenDisplay(name_.c_str())) != nullptr; }, 5000, 20);
+    if (!dpy_)
+        error_ = "Xvfb does not answer on " + name_;
     if (!dpy_ || !windowManager)
         return;
     ChildOptions wm;
@@ -119,7 +127,37 @@ XSession::XSession(bool windowManager, int width, int height)
     if (!up) {
         XCloseDisplay(dpy_);
         dpy_ = nullptr;
+        error_ = "openbox did not start";
     }
+}
+
+bool XSession::open()
+{
+    if (dpy_)
+        return true;
+    const char* name = getenv("DISPLAY");
+    name_ = name ? name : "";
+    // Windows come and go while we look at them; a request on one that has
+    // just gone is not a fault of the caller.
+    XSetErrorHandler(quietXErrors);
+    dpy_ = XOpenDisplay(nullptr);
+    if (!dpy_) {
+        error_ = "no X display";
+        return false;
+    }
+    int event = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(dpy_, &event, &errorBase, &major, &minor)) {
+        XCloseDisplay(dpy_);
+        dpy_ = nullptr;
+        error_ = "the X server has no XTest extension";
+        return false;
+    }
+    return true;
+}
+
+unsigned long XSession::root() const
+{
+    return dpy_ ? DefaultRootWindow(dpy_) : 0;
 }
 
 XSession::~XSession()
@@ -135,7 +173,8 @@ std::vector<WindowInfo> XSession::windowsOf(pid_t pid)
     std::vector<WindowInfo> out;
     if (!dpy_)
         return out;
-    Atom pidAtom = XInternAtom(dpy_, "_NET_WM_PID", False);
+    if (!pidAtom_)
+        pidAtom_ = XInternAtom(dpy_, "_NET_WM_PID", False);
     Window root = DefaultRootWindow(dpy_);
     // Managed windows sit inside the window manager's frames: look one
     // level below every top-level window as well.
@@ -159,7 +198,7 @@ std::vector<WindowInfo> XSession::windowsOf(pid_t pid)
     }
     for (Window w : candidates) {
         unsigned long owner = 0;
-        if (!cardinalProperty(dpy_, w, pidAtom, owner) || static_cast<pid_t>(owner) != pid)
+        if (!cardinalProperty(dpy_, w, pidAtom_, owner) || static_cast<pid_t>(owner) != pid)
             continue;
         XWindowAttributes a;
         if (!XGetWindowAttributes(dpy_, w, &a))
@@ -196,6 +235,46 @@ bool XSession::windowGone(pid_t pid, int width, int height)
     return true;
 }
 
+unsigned long XSession::waitForLargestWindow(pid_t pid, int minWidth, int timeoutMs)
+{
+    unsigned long found = 0;
+    waitUntil(
+        [&] {
+            long bestArea = -1;
+            for (const WindowInfo& w : windowsOf(pid))
+                if (w.viewable && w.width >= minWidth && static_cast<long>(w.width) * w.height > bestArea) {
+                    bestArea = static_cast<long>(w.width) * w.height;
+                    found = w.id;
+                }
+            return found != 0;
+        },
+        timeoutMs, 25);
+    return found;
+}
+
+pid_t XSession::pidOfWindow(unsigned long window)
+{
+    unsigned long owner = 0;
+    if (!dpy_)
+        return 0;
+    if (!pidAtom_)
+        pidAtom_ = XInternAtom(dpy_, "_NET_WM_PID", False);
+    if (!cardinalProperty(dpy_, window, pidAtom_, owner))
+        return 0;
+    return static_cast<pid_t>(owner);
+}
+
+bool XSession::focus(unsigned long window)
+{
+    if (!dpy_)
+        return false;
+    XRaiseWindow(dpy_, window);
+    XSetInputFocus(dpy_, window, RevertToParent, CurrentTime);
+    XSync(dpy_, False);
+    sleepMs(100);
+    return focusedWindow() == window;
+}
+
 unsigned long XSession::focusedWindow()
 {
     Window w = 0;
@@ -219,6 +298,12 @@ unsigned int XSession::keycodeOf(unsigned long keysym)
     return dpy_ ? XKeysymToKeycode(dpy_, keysym) : 0;
 }
 
+unsigned int XSession::keycodeOf(const std::string& keysymName)
+{
+    KeySym sym = XStringToKeysym(keysymName.c_str());
+    return dpy_ && sym != NoSymbol ? XKeysymToKeycode(dpy_, sym) : 0;
+}
+
 void XSession::keyCode(unsigned int code, bool down)
 {
     if (!dpy_)
@@ -239,7 +324,8 @@ void XSession::moveTo(int x, int y)
     if (!dpy_)
         return;
     XTestFakeMotionEvent(dpy_, -1, x, y, CurrentTime);
-    XFlush(dpy_);
+    // Waited for, so that a button press that follows lands where it moved.
+    XSync(dpy_, False);
 }
 
 void XSession::button(int number, bool down)
@@ -257,6 +343,19 @@ void XSession::click(int x, int y, int number)
     button(number, true);
     sleepMs(30);
     button(number, false);
+}
+
+void XSession::clickIn(unsigned long window, int x, int y)
+{
+    if (!dpy_)
+        return;
+    int sx = 0, sy = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy_, window, DefaultRootWindow(dpy_), x, y, &sx, &sy, &child);
+    moveTo(sx, sy);
+    XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
+    XSync(dpy_, False);
 }
 
 void XSession::sync()

@@ -48,8 +48,25 @@ std::vector<std::string> buildEnvironment(const ChildOptions& o)
 
 } // namespace
 
+ChildOptions logTo(const std::string& logPath)
+{
+    ChildOptions o;
+    o.stdoutFile = logPath;
+    o.stderrFile = logPath;
+    o.appendOutput = true;
+    o.ownProcessGroup = false;
+    return o;
+}
+
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOptions& o)
 {
+    start(argv, o);
+}
+
+bool ChildProcess::start(const std::vector<std::string>& argv, const ChildOptions& o)
+{
+    if (argv.empty() || pid_ > 0)
+        return false;
     // Everything the child needs is prepared before fork: after it, only
     // calls that are safe in a child of a threaded process are made.
     std::vector<std::string> envStrings = buildEnvironment(o);
@@ -62,28 +79,43 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
     for (std::string& s : args)
         argp.push_back(s.data());
     argp.push_back(nullptr);
-    std::string program = args.empty() ? std::string() : args[0];
     // execvpe's search happens in the child; resolve nothing here.
+    const char* program = args[0].c_str();
     const char* out = o.stdoutFile.empty() ? "/dev/null" : o.stdoutFile.c_str();
     const char* err = o.stderrFile.empty() ? "/dev/null" : o.stderrFile.c_str();
+    const bool oneLog = o.stdoutFile == o.stderrFile;
+    const int outFlags = O_WRONLY | O_CREAT | (o.appendOutput ? O_APPEND : O_TRUNC);
     const char* cwd = o.workingFolder.empty() ? nullptr : o.workingFolder.c_str();
     int keep = o.inheritFd;
+    bool ownGroup = o.ownProcessGroup;
     bool setIds = o.uid.has_value() && geteuid() == 0;
     uid_t uid = o.uid.value_or(0);
     gid_t gid = o.gid.value_or(0);
+    // The child tells why it could not run the program through this pipe;
+    // a successful exec closes it unwritten.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return false;
 
     pid_t pid = fork();
     if (pid == 0) {
-        setpgid(0, 0);
+        auto fail = [&](int code) {
+            int why = errno;
+            ssize_t ignored = write(report[1], &why, sizeof why);
+            (void)ignored;
+            _exit(code);
+        };
+        if (ownGroup)
+            setpgid(0, 0);
         int in = open("/dev/null", O_RDONLY);
-        int fo = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int fe = open(err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int fo = open(out, outFlags, 0644);
+        int fe = oneLog ? fo : open(err, outFlags, 0644);
         if (in < 0 || fo < 0 || fe < 0)
-            _exit(126);
+            fail(126);
         dup2(in, 0);
         dup2(fo, 1);
         dup2(fe, 2);
-        // Every other descriptor of the test closes on exec, but the one
+        // Every other descriptor of the caller closes on exec, but the one
         // asked for.
         for (int fd = 3; fd < 1024; ++fd)
             if (fd != keep)
@@ -91,18 +123,36 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
         if (keep >= 0)
             fcntl(keep, F_SETFD, 0);
         if (cwd && chdir(cwd) != 0)
-            _exit(126);
+            fail(126);
         if (setIds) {
             if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
-                _exit(126);
+                fail(126);
         }
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        execvpe(program.c_str(), argp.data(), envp.data());
-        _exit(127);
+        execvpe(program, argp.data(), envp.data());
+        fail(127);
+    }
+    close(report[1]);
+    if (pid < 0) {
+        close(report[0]);
+        return false;
+    }
+    int why = 0;
+    ssize_t n;
+    while ((n = read(report[0], &why, sizeof why)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (n > 0) {
+        int st = 0;
+        while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+        }
+        return false;
     }
     pid_ = pid;
+    status_.reset();
+    return true;
 }
 
 ChildProcess::~ChildProcess()
@@ -138,4 +188,13 @@ void ChildProcess::stop(int graceMs)
         kill(pid_, SIGKILL);
         waitExit(5000);
     }
+}
+
+std::string ChildProcess::endState() const
+{
+    if (!status_)
+        return "running";
+    if (*status_ < 0)
+        return "signal " + std::to_string(-*status_);
+    return "exit " + std::to_string(*status_);
 }
