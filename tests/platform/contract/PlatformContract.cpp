@@ -217,7 +217,11 @@ TEST_F(Forms, ACloseRequestAsksTheFormWhichMayRefuseAndClosingOnlyHides)
     f.allowClose = true;
     driver().closeRequest(f);
     EXPECT_TRUE(pumpUntil([&] { return !f.visible(); }));
-    EXPECT_EQ(f.count("close?"), 2);
+    // Asked once per request on Windows and headless; SDL adds a quit event
+    // of its own when the window closing is its only one, and that asks the
+    // main form again. Asking twice is harmless (the answer is the same);
+    // never asking is not.
+    EXPECT_GE(f.count("close?"), 2) << testing::PrintToString(f.seen);
 
     // Closed is hidden, not destroyed: the form shows again.
     f.fill = 0x00FF00;
@@ -475,22 +479,31 @@ TEST_F(Focus, AnotherProgramTakingTheFocusDeactivatesTheApplicationOnceTheDeboun
     ProbeForm f;
     driver().showFocused(f);
     ASSERT_TRUE(plat::appIsActive());
+    uint32_t lastFocused = plat::timeGetTime();
     f.seen.clear();
     driver().focusAway();
 
     // The loss is seen at once by the form; the application counts as
-    // active for the debounce still (the focus may be moving between two
-    // of our windows).
+    // active until the focus has been gone from all our windows for the
+    // debounce (it may be moving between two of them). Measured from the
+    // last pass that saw our window focused, so that a test machine
+    // stalling this process for longer is not taken for a fault.
     bool activeWhenLost = false;
+    uint32_t lostAt = 0;
     ASSERT_TRUE(pumpUntil([&] {
+        const uint32_t now = plat::timeGetTime();
+        const bool focused = f.active();
         const bool active = plat::appIsActive();
+        if (focused)
+            lastFocused = now;
         if (!f.saw("deactivate"))
             return false;
         activeWhenLost = active;
+        lostAt = now;
         return true;
     })) << "the form never heard that it lost the focus";
-    EXPECT_TRUE(activeWhenLost);
-    EXPECT_FALSE(f.active());
+    EXPECT_EQ(activeWhenLost, lostAt - lastFocused < plat::core::inactiveAfterMs)
+        << "focus last seen " << lostAt - lastFocused << " ms before";
 
     // A wait without limit ends when the debounce runs out: the program
     // must then see itself inactive and let go of held notes.
@@ -501,6 +514,7 @@ TEST_F(Focus, AnotherProgramTakingTheFocusDeactivatesTheApplicationOnceTheDeboun
     }
     const uint32_t waited = plat::timeGetTime() - t0;
     EXPECT_FALSE(plat::appIsActive());
+    EXPECT_FALSE(f.active());
     EXPECT_LE(waited, plat::core::inactiveAfterMs + 250);
 }
 
