@@ -10,6 +10,7 @@
 #include "platform/Keys.h"
 
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -102,6 +103,22 @@ class SdlDriver : public contract::Driver {
     {
         joinOutsider();
         outsider_ = std::thread([] { display->openForeignWindow(600, 600, 100, 100); });
+    }
+
+    // Activated through the window manager, as a taskbar does.
+    void restore(plat::Form& form) override
+    {
+        for (const WindowInfo& w : display->windowsOf(getpid()))
+            if (w.width == form.width() && w.height == form.height()) {
+                display->activate(w.id);
+                return;
+            }
+        ADD_FAILURE() << "no window of " << form.width() << " x " << form.height();
+    }
+
+    bool looksMinimised(plat::Form& form) override
+    {
+        return display->windowGone(getpid(), form.width(), form.height());
     }
 
     // Alt+F4, which the window manager takes and turns into its close request.

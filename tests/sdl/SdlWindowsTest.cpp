@@ -1,10 +1,9 @@
 // What only the SDL backend has, on a display and window manager of the
 // test's own: a keyboard layout switched under a key (the code stays the
-// physical key's, the label follows the layout) and minimising through the
-// window manager. What every backend does alike (windows, presenting, keys,
-// mouse and capture, focus, the close request, waits) is the platform
-// contract's (tests/platform/contract), which the SDL test program
-// sdl_contract_tests runs on this backend.
+// physical key's, the label follows the layout). What every backend does
+// alike (windows, presenting, keys, mouse and capture, focus, minimising,
+// the close request, waits) is the platform contract's
+// (tests/platform/contract), which sdl_contract_tests runs on this backend.
 #include "ChildProcess.h"
 #include "DesktopSession.h"
 
@@ -14,7 +13,6 @@
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -33,23 +31,9 @@ struct ProbeForm : plat::Form {
         setPosition(left, top);
     }
     std::vector<std::string> seen;
-    uint32_t fill = 0x808080; // 0xRRGGBB
 
     void FormKeyDown(uint16_t& key, plat::ShiftState) override { seen.push_back("down " + std::to_string(key)); }
     void FormKeyUp(uint16_t& key, plat::ShiftState) override { seen.push_back("up " + std::to_string(key)); }
-    void FormDeactivate() override { seen.push_back("deactivate"); }
-    void FormPaint() override
-    {
-        const PixelSurface* s = surface();
-        for (int32_t y = 0; y < s->height; ++y)
-            for (int32_t x = 0; x < s->width; ++x) {
-                uint8_t* p = s->row(y) + 3 * x;
-                p[0] = fill & 0xFF; // blue first
-                p[1] = (fill >> 8) & 0xFF;
-                p[2] = (fill >> 16) & 0xFF;
-            }
-    }
-    bool saw(const std::string& what) const { return std::find(seen.begin(), seen.end(), what) != seen.end(); }
     std::vector<std::string> keys() const
     {
         std::vector<std::string> out;
@@ -112,26 +96,6 @@ TEST(SdlWindows, AKeyKeepsItsPhysicalCodeWhenTheLayoutMovesItsLabel)
     ChildProcess us({"setxkbmap", "us"}, o);
     ASSERT_EQ(us.waitExit(10000), std::optional<int>(0));
     EXPECT_TRUE(pumpUntil([] { return plat::keyLabelChar('Z') == 'Z'; }));
-}
-
-TEST(SdlWindows, MinimisingDeactivatesTheApplicationAndRestoringShowsThePictureAgain)
-{
-    ProbeForm f(plat::FormKind::Main, 90, 70, 250, 250);
-    f.fill = 0x00FF00;
-    showFocused(f);
-    std::optional<WindowInfo> w = display->waitForWindow(getpid(), 90, 70, 1000);
-    ASSERT_TRUE(w.has_value());
-    f.seen.clear();
-    plat::appMinimize();
-    EXPECT_TRUE(pumpUntil([] { return !plat::appIsActive(); }));
-    EXPECT_TRUE(f.saw("deactivate"));
-    EXPECT_TRUE(display->windowGone(getpid(), 90, 70)) << "the window should be iconified";
-    EXPECT_TRUE(f.visible()) << "a minimised form is still a shown form";
-
-    display->activate(w->id);
-    EXPECT_TRUE(pumpUntil([&] { return f.active(); }));
-    pumpFor(200);
-    EXPECT_EQ(display->grab(f.left(), f.top(), 90, 70).at(45, 35), 0x00FF00u);
 }
 
 } // namespace

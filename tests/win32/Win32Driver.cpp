@@ -149,6 +149,15 @@ class Win32Driver : public contract::Driver {
         ::SetFocus(foreign_);
     }
 
+    void restore(plat::Form& form) override
+    {
+        HWND h = windowOf(form);
+        ::ShowWindow(h, SW_RESTORE);
+        ::SetForegroundWindow(h);
+    }
+
+    bool looksMinimised(plat::Form& form) override { return ::IsIconic(windowOf(form)); }
+
     void closeRequest(plat::Form& form) override { ::PostMessageA(windowOf(form), WM_CLOSE, 0, 0); }
 
     uint32_t screenPixel(plat::Form& form, int32_t x, int32_t y) override

@@ -55,6 +55,9 @@ class HeadlessDriver : public contract::Driver {
 
     void focusAway() override { headless::setApplicationActive(false); }
 
+    void restore(plat::Form&) override { headless::setApplicationActive(true); }
+    bool looksMinimised(plat::Form&) override { return headless::minimised(); }
+
     void closeRequest(plat::Form& form) override { headless::postClose(headless::now(), &form); }
 
     uint32_t screenPixel(plat::Form& form, int32_t x, int32_t y) override

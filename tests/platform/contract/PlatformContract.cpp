@@ -518,6 +518,29 @@ TEST_F(Focus, AnotherProgramTakingTheFocusDeactivatesTheApplicationOnceTheDeboun
     EXPECT_LE(waited, plat::core::inactiveAfterMs + 250);
 }
 
+TEST_F(Focus, MinimisingDeactivatesTheApplicationAndRestoringShowsThePictureAgain)
+{
+    ProbeForm f(plat::FormKind::Main, 90, 70, 250, 250);
+    f.fill = 0x00FF00;
+    driver().showFocused(f);
+    ASSERT_TRUE(pumpUntil([&] { return f.showsOnScreen(45, 35, 0x00FF00); }));
+    ASSERT_TRUE(plat::appIsActive());
+    f.seen.clear();
+
+    // Inactive, so the program lets go of held keys. (The window itself
+    // hears FormDeactivate on SDL and headless but not on Windows under
+    // Wine; no form of the program relies on it when minimised.)
+    plat::appMinimize();
+    EXPECT_TRUE(pumpUntil([] { return !plat::appIsActive(); }));
+    EXPECT_TRUE(pumpUntil([&] { return driver().looksMinimised(f); }));
+    EXPECT_TRUE(f.visible()) << "a minimised form is still a shown form";
+
+    driver().restore(f);
+    EXPECT_TRUE(pumpUntil([&] { return f.active() && plat::appIsActive(); }));
+    EXPECT_FALSE(driver().looksMinimised(f));
+    EXPECT_TRUE(pumpUntil([&] { return f.showsOnScreen(45, 35, 0x00FF00); }));
+}
+
 // ============================================================== files
 
 TEST_F(Files, NestedFoldersAreMadeAndFoundWritableAndTheProbeLeavesNothing)

@@ -48,6 +48,10 @@ class Driver {
 
     // Another program's window takes the keyboard focus.
     virtual void focusAway() = 0;
+    // The user brings the minimised program back (taskbar, window list).
+    virtual void restore(plat::Form& form) = 0;
+    // The system shows the form's window as minimised (iconified).
+    virtual bool looksMinimised(plat::Form& form) = 0;
     // The system asks the window to close (title bar, Alt+F4, taskbar).
     virtual void closeRequest(plat::Form& form) = 0;
 
