@@ -152,8 +152,19 @@ class Win32Driver : public contract::Driver {
     void restore(plat::Form& form) override
     {
         HWND h = windowOf(form);
-        ::ShowWindow(h, SW_RESTORE);
-        ::SetForegroundWindow(h);
+        // Under Wine the window manager may finish minimising after Windows
+        // already calls the window iconic, and undo a restore asked before
+        // that: asked again until it holds.
+        const uint32_t t0 = plat::timeGetTime();
+        do {
+            ::ShowWindow(h, SW_RESTORE);
+            ::SetForegroundWindow(h);
+            const uint32_t t1 = plat::timeGetTime();
+            while (plat::timeGetTime() - t1 < 200) {
+                plat::processMessages();
+                plat::waitForInput(5);
+            }
+        } while (::IsIconic(h) && plat::timeGetTime() - t0 < 3000);
     }
 
     bool looksMinimised(plat::Form& form) override { return ::IsIconic(windowOf(form)); }

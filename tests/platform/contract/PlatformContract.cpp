@@ -534,6 +534,7 @@ TEST_F(Focus, MinimisingDeactivatesTheApplicationAndRestoringShowsThePictureAgai
     EXPECT_TRUE(pumpUntil([] { return !plat::appIsActive(); }));
     EXPECT_TRUE(pumpUntil([&] { return driver().looksMinimised(f); }));
     EXPECT_TRUE(f.visible()) << "a minimised form is still a shown form";
+    settle(200); // a user restores it later, not while it is being minimised
 
     driver().restore(f);
     EXPECT_TRUE(pumpUntil([&] { return f.active() && plat::appIsActive(); }));
