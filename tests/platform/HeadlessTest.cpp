@@ -1,5 +1,8 @@
-// The headless backend is what every other test stands on: its clock, its
-// recording MIDI devices and its scripted input must behave like a desktop's.
+// What only the headless backend has: its manual clock, its recording MIDI
+// devices, input scripted at moments of that clock, the test controls of the
+// focus and the recording of what is presented. What every backend does
+// alike is the platform contract's (contract/PlatformContract.cpp), which
+// platform_contract_tests runs on this backend.
 #include "platform/headless/Headless.h"
 #include "platform/Application.h"
 #include "platform/Form.h"
@@ -113,56 +116,40 @@ TEST_F(Headless, ScriptedInputArrivesInOrderOnceDue)
     EXPECT_EQ(form.seen, (std::vector<std::string>{"up 82", "down 82", "press 10,20"}));
 }
 
-TEST_F(Headless, FocusLossDeactivatesAndKeysGoNowhere)
+// The application's focus as a test control: while it is away keys reach no
+// form, and when it comes back the main window has it. (How the focus loss
+// and its debounce look to the program is the platform contract's.)
+TEST_F(Headless, ApplicationFocusControlDropsKeysAndGivesTheFocusBackToTheMainWindow)
 {
     RecordingForm form;
     form.show();
-    EXPECT_TRUE(plat::appIsActive());
-    headless::setApplicationActive(false);
-    // As on a desktop, focus leaving our windows counts only once it has
-    // stayed away for the debounce: it may be moving between two of them.
-    EXPECT_TRUE(plat::appIsActive());
-    EXPECT_FALSE(plat::waitForInput(plat::noWaitLimit)); // ends when the debounce runs out
-    EXPECT_EQ(plat::timeGetTime(), 50u);
-    EXPECT_FALSE(plat::appIsActive());
-    headless::postKeyDown(50, 'A');
     plat::processMessages();
-    EXPECT_EQ(form.seen, (std::vector<std::string>{"deactivate", "paint"}));
+    form.seen.clear();
+    headless::setApplicationActive(false);
+    EXPECT_EQ(headless::focusedForm(), nullptr);
+    headless::postKeyDown(0, 'A');
+    plat::processMessages();
+    EXPECT_EQ(form.seen, (std::vector<std::string>{"deactivate"}));
+    EXPECT_EQ(headless::pendingEvents(), 0) << "dropped, not kept for later";
     headless::setApplicationActive(true);
     EXPECT_TRUE(form.active());
 }
 
-TEST_F(Headless, TimersFireOnTheManualClock)
-{
-    RecordingForm form;
-    form.show();
-    form.startTimer(50);
-    for (int i = 0; i < 40; ++i) {
-        plat::processMessages();
-        plat::Sleep(3);
-    }
-    form.stopTimer();
-    std::vector<std::string> timers;
-    for (auto& s : form.seen)
-        if (s.rfind("timer", 0) == 0)
-            timers.push_back(s);
-    EXPECT_EQ(timers, (std::vector<std::string>{"timer 51", "timer 102"}));
-}
-
-TEST_F(Headless, NewClientSizeRepaintsAndPresentsWholeWindow)
+// Presenting records its rectangles in the window's pixels, whole after a
+// new size and clipped to the picture (what the screen then shows is the
+// platform contract's).
+TEST_F(Headless, PresentedRectanglesAreRecordedClippedToThePicture)
 {
     RecordingForm form;
     form.show();
     plat::processMessages();
     headless::takePresented(&form);
     form.setClientSize(980, 290);
-    EXPECT_EQ(form.surface()->width, 980);
-    EXPECT_EQ(form.surface()->pitch % 4, 0);
     plat::processMessages();
     auto presented = headless::takePresented(&form);
     ASSERT_EQ(presented.size(), 1u);
     EXPECT_EQ(presented[0], (TRect{0, 0, 980, 290}));
-    form.markDirty({-5, 10, 20, 400}); // clipped to the window
+    form.markDirty({-5, 10, 20, 400});
     plat::processMessages();
     presented = headless::takePresented(&form);
     ASSERT_EQ(presented.size(), 1u);

@@ -1,0 +1,65 @@
+#pragma once
+// What one backend's test program gives the platform contract
+// (PlatformContract.cpp): the ways its system lets a test do what a user
+// does. Everything the contract asserts goes through the seams in
+// src/platform/*.h; only the injection of input and the reading of the
+// screen differ by backend, and each backend has one driver file for them:
+//
+//   headless  tests/platform/contract/HeadlessDriver.cpp (scripted events,
+//             the manual clock, the recorded screen)
+//   sdl       tests/sdl/SdlDriver.cpp (XTest keys and pointer on an Xvfb
+//             display with a window manager, screen grabs)
+//   win32     tests/win32/Win32Driver.cpp (posted window messages, another
+//             window taking the focus, GetPixel)
+//
+// Times are on the backend's clock (plat::timeGetTime): the manual one of the
+// headless backend, the wall clock elsewhere.
+#include "platform/Form.h"
+
+#include <cstdint>
+
+namespace contract {
+
+class Driver {
+  public:
+    virtual ~Driver() = default;
+
+    // Before and after every case: a fresh desktop where the backend has
+    // one (headless), nothing of the last case's left over (foreign windows,
+    // typists still typing).
+    virtual void setUp() {}
+    virtual void tearDown() {}
+
+    // Shown, on the screen and holding the keyboard focus.
+    virtual void showFocused(plat::Form& form) = 0;
+
+    // A physical key pressed or released at the place a US layout has the
+    // virtual key; it goes to the focused form.
+    virtual void key(plat::Form& focused, uint16_t virtualKey, bool down) = 0;
+    // The same key pressed and released from outside the test's thread,
+    // delayMs from now, while the test waits for input.
+    virtual void keyLater(plat::Form& focused, uint16_t virtualKey, uint32_t delayMs) = 0;
+
+    // The pointer at a client pixel of the form (outside it too): moved
+    // there, then the button pressed or released. The driver keeps the
+    // buttons held, as the system would.
+    virtual void mouseMove(plat::Form& form, int32_t x, int32_t y) = 0;
+    virtual void mouseButton(plat::Form& form, plat::MouseButton button, bool down, int32_t x, int32_t y) = 0;
+
+    // Another program's window takes the keyboard focus.
+    virtual void focusAway() = 0;
+    // The user brings the minimised program back (taskbar, window list).
+    virtual void restore(plat::Form& form) = 0;
+    // The system shows the form's window as minimised (iconified).
+    virtual bool looksMinimised(plat::Form& form) = 0;
+    // The system asks the window to close (title bar, Alt+F4, taskbar).
+    virtual void closeRequest(plat::Form& form) = 0;
+
+    // What the screen shows at a client pixel of the form, as 0xRRGGBB.
+    virtual uint32_t screenPixel(plat::Form& form, int32_t x, int32_t y) = 0;
+};
+
+// Defined by the driver file linked into the test program.
+Driver& driver();
+
+} // namespace contract
