@@ -128,16 +128,12 @@ TEST_F(AppTest, SplashPictureDrawnAheadIsTheOneTheSplashShows)
         bool windowShowsIt = true;        // outside the glow, pixel for pixel
     };
     auto startAndLook = [&](bool ahead) {
-        // Nothing of an earlier start may stand in for this one's picture.
-        splashComposition.release();
-        splashDisplay.release();
         Start seen;
-        if (ahead)
-            drawSplashPictureAhead(applicationTitle);
-        program = std::make_unique<Program>(Program::Start::SplashFirst);
-        const Limage& c = splashComposition;
+        program = std::make_unique<Program>(Program::Start::SplashFirst,
+                                            ahead ? drawSplashPictureAhead(applicationTitle) : nullptr);
+        const Limage& c = FfreeAppsSplashScreen->picture->splashComposition;
         const PixelSurface* window = FfreeAppsSplashScreen->surface();
-        const TRect glow = glowRect();
+        const TRect glow = FfreeAppsSplashScreen->picture->glowRect();
         for (int32_t y = 0; y < c.height; ++y) {
             seen.composition.insert(seen.composition.end(), c.rows[y], c.rows[y] + c.width * 3);
             for (int32_t x = 0; x < c.width; ++x)
