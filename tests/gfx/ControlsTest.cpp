@@ -334,3 +334,24 @@ TEST_F(ControlsTest, AFaderWithoutAValueIgnoresTheMouse)
     controls.drawAll();
     EXPECT_TRUE(dirty.rects.empty());
 }
+
+// A new shared state is the current one from the defaults while it lives:
+// controls made meanwhile take its colours, and the one before it is current
+// again, untouched, when it goes.
+TEST(SharedControlState, ANewOneIsCurrentFromTheDefaultsUntilItGoes)
+{
+    SharedControlState outer;
+    controlContext().faceColour = 0x00123456;
+    {
+        SharedControlState inner;
+        EXPECT_EQ(&controlContext(), &inner.context);
+        EXPECT_EQ(controlContext().faceColour, ControlContext{}.faceColour);
+        controlContext().faceColour = 0x00654321;
+        const ScButton made;
+        EXPECT_EQ(made.faceColour, 0x00654321);
+    }
+    EXPECT_EQ(&controlContext(), &outer.context);
+    EXPECT_EQ(controlContext().faceColour, 0x00123456);
+    const ScButton made;
+    EXPECT_EQ(made.faceColour, 0x00123456);
+}
