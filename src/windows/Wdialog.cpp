@@ -87,6 +87,11 @@ TFdialog::TFdialog(WindowsHost& windowsHost)
     setCaption(plat::appTitle());
 }
 
+TFdialog::~TFdialog()
+{
+    giveContextBack(*this);
+}
+
 void beginDialog(int32_t width, int32_t height, const AnsiString& title)
 {
     if (Fdialog == nullptr)

@@ -37,6 +37,9 @@ DialogColours dialogColours(bool whiteModel, TColor accent);
 class TFdialog : public plat::Form {
   public:
     explicit TFdialog(WindowsHost& host);
+    // Gives the drawing context back if a dialog still has it (a failure
+    // left runDialog early): it must not point into a picture that is gone.
+    ~TFdialog() override;
 
     WindowsHost& host; // the engine it keeps polling, the main window it watches
     bool draggingWindow = false;

@@ -5,6 +5,8 @@
 #include "gfx/Colour.h"
 #include "platform/Keys.h"
 
+#include <stdexcept>
+
 namespace {
 
 using DialogTest = WindowsTest;
@@ -190,6 +192,26 @@ TEST_F(DialogTest, ClosesWhenTheMainWindowIsClosedAndGivesTheDrawingContextBack)
     EXPECT_EQ(controlContext().textColour, 0x00373737);
     EXPECT_NE(std::find(polls.begin(), polls.end(), 20u), polls.end())
         << "the engine is served when its note falls due while the dialog is open";
+}
+
+// The dialog's picture goes with its window: a failure that leaves the
+// dialog's loop early must not leave the controls drawing into it.
+TEST_F(DialogTest, AFailureInsideTheDialogGivesTheContextBackWhenTheWindowGoes)
+{
+    Limage mainPicture;
+    ASSERT_TRUE(mainPicture.create(980, 290));
+    controlContext().targetImage = &mainPicture;
+    host.onPoll = [] {
+        if (headless::now() >= 10)
+            throw std::runtime_error("engine failure");
+    };
+    headless::postCall(10, [] {});
+    EXPECT_THROW(showHotKeys(), std::runtime_error);
+    EXPECT_EQ(controlContext().targetImage, &Fdialog->dialogPicture);
+    host.onPoll = nullptr;
+    Fdialog = nullptr;
+    dialog.reset();
+    EXPECT_EQ(controlContext().targetImage, &mainPicture);
 }
 
 TEST_F(DialogTest, PressOnTheDialogOnlyClosesAnOpenSelector)
