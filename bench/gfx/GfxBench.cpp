@@ -76,10 +76,10 @@ void drawOneButton(benchmark::State& state)
     window.create(windowWidth, windowHeight);
     NoDirt sink;
     Canvas windowCanvas(&window.surface(), &sink);
-    const ControlContext saved = controlContext;
-    controlContext.targetImage = &target;
-    controlContext.windowCanvas = &windowCanvas;
-    controlContext.drawingEnabled = 1;
+    const ControlContext saved = controlContext();
+    controlContext().targetImage = &target;
+    controlContext().windowCanvas = &windowCanvas;
+    controlContext().drawingEnabled = 1;
     ScControls controls;
     bool sustain = true;
     ScButton& b = controls.addButton();
@@ -89,7 +89,7 @@ void drawOneButton(benchmark::State& state)
         drawButton(b);
         benchmark::DoNotOptimize(window.rows[110][400 * 3]);
     }
-    controlContext = saved;
+    controlContext() = saved;
 }
 BENCHMARK(drawOneButton)->Arg(0)->Arg(1)->ArgName("pressed");
 

@@ -73,10 +73,11 @@ MidiSynth::~MidiSynth()
 {
     closeOutput();
     // The controls must not draw into a picture that is gone.
-    if (controlContext.targetImage == &picture) {
-        controlContext.drawingEnabled = 0;
-        controlContext.targetImage = nullptr;
-        controlContext.windowCanvas = nullptr;
+    ControlContext& context = controlContext();
+    if (context.targetImage == &picture) {
+        context.drawingEnabled = 0;
+        context.targetImage = nullptr;
+        context.windowCanvas = nullptr;
     }
 }
 
@@ -187,7 +188,7 @@ void MidiSynth::applyControl(const void* target)
         // The Space key changes the value behind the button's back. While
         // the dialog has the controls' picture, the button waits for the
         // redraw after the dialog.
-        if (controlContext.targetImage == &picture)
+        if (controlContext().targetImage == &picture)
             controls_.redrawBound(&sustainOn);
     } else if (target == &v.volume) {
         v.sendVolume(1.0);

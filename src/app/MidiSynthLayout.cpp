@@ -68,7 +68,7 @@ AnsiString programNumber(int32_t program)
 
 bool MidiSynth::drawingLive() const
 {
-    return controlContext.drawingEnabled && form != nullptr && picture.isValid();
+    return controlContext().drawingEnabled && form != nullptr && picture.isValid();
 }
 
 // ============================================================== buildLayout
@@ -79,7 +79,7 @@ void MidiSynth::buildLayout(TFmain* newForm)
     if (form == nullptr)
         return;
     // Our windows are borderless by construction: nothing to switch off.
-    controlContext.textColour = 0;
+    controlContext().textColour = 0;
     colours_ = panelColours(options_.whiteModel);
     const PanelColours& k = colours_;
     panelColour = k.panel;
@@ -201,15 +201,16 @@ void MidiSynth::drawKeyboard(bool direct)
 void MidiSynth::buildControls()
 {
     const PanelColours& k = colours_;
-    controlContext.drawingEnabled = 1;
-    controlContext.targetImage = &picture;
-    controlContext.windowCanvas = form != nullptr ? &form->canvas : nullptr;
-    controlContext.accentColour = k.accent;
-    controlContext.faceColour = k.face;
-    controlContext.ledColour = k.lamp;
+    ControlContext& context = controlContext();
+    context.drawingEnabled = 1;
+    context.targetImage = &picture;
+    context.windowCanvas = form != nullptr ? &form->canvas : nullptr;
+    context.accentColour = k.accent;
+    context.faceColour = k.face;
+    context.ledColour = k.lamp;
 
     // The old faders go: no drag may continue on one of them.
-    activeFader = nullptr;
+    activeFader() = nullptr;
     controls_.buttons.resize(0);
     controls_.faders.resize(0);
 
@@ -248,7 +249,7 @@ void MidiSynth::drawInstrumentDisplay()
         return;
     Instrument& v = voice();
     const int32_t p = v.program;
-    controlContext.faceColour = panelColour;
+    controlContext().faceColour = panelColour;
     paintDisplayPanel(instrumentDisplay, 37, 70, 302, 49, familyName(p), programNumber(p) + " " + programName(p), 1);
 
     const int32_t t = v.transpose;

@@ -5,7 +5,6 @@
 #include "platform/Application.h"
 #include "windows/Wdialog.h"
 #include "windows/WfreeAppsSplashScreen.h"
-#include "windows/WindowsHost.h"
 #include "windows/Wselector.h"
 
 #include <cstdio>
@@ -13,18 +12,20 @@
 
 const AnsiString applicationTitle = "Kelvara Virtual Piano Keyboard";
 
-Program::Program(Start start)
-    : earlySplash_(start == Start::SplashFirst, forms_.splash), synth(options, controls),
-      styles(readableStyleLibraryPath())
+Program::Program(Start start, std::unique_ptr<SplashPicture> pictureAhead)
+    : pictureAhead_(std::move(pictureAhead)), earlySplash_(start == Start::SplashFirst, *this),
+      synth(options, controls), styles(readableStyleLibraryPath())
 {
 }
 
-Program::EarlySplash::EarlySplash(bool show, std::unique_ptr<TFfreeAppsSplashScreen>& splash)
+Program::EarlySplash::EarlySplash(bool show, Program& program)
 {
     if (!show)
         return;
     plat::appSetTitle(applicationTitle);
-    splash = std::make_unique<TFfreeAppsSplashScreen>();
+    std::unique_ptr<TFfreeAppsSplashScreen>& splash = program.forms_.splash;
+    splash = std::make_unique<TFfreeAppsSplashScreen>(program.host_);
+    splash->usePictureAhead(std::move(program.pictureAhead_));
     FfreeAppsSplashScreen = splash.get();
     FfreeAppsSplashScreen->beginSplash(false);
     // One pass paints it onto the screen; the splash is the only window yet,
@@ -53,19 +54,19 @@ void Program::createForms()
     plat::appSetTitle(applicationTitle);
     forms_.main = std::make_unique<TFmain>(synth);
     Fmain = forms_.main.get();
-    forms_.dialog = std::make_unique<TFdialog>();
+    forms_.dialog = std::make_unique<TFdialog>(host_);
     Fdialog = forms_.dialog.get();
-    forms_.selector = std::make_unique<TFselector>();
+    forms_.selector = std::make_unique<TFselector>(host_);
     Fselector = forms_.selector.get();
-    if (!forms_.splash)
-        forms_.splash = std::make_unique<TFfreeAppsSplashScreen>();
+    if (!forms_.splash) {
+        forms_.splash = std::make_unique<TFfreeAppsSplashScreen>(host_);
+        forms_.splash->usePictureAhead(std::move(pictureAhead_));
+    }
     FfreeAppsSplashScreen = forms_.splash.get();
-    setWindowsHost(&host_);
 }
 
 void Program::destroyForms()
 {
-    setWindowsHost(nullptr);
     // In the reverse order of their making; each name goes with its window.
     FfreeAppsSplashScreen = nullptr;
     forms_.splash.reset();

@@ -2,10 +2,12 @@
 // The process-wide objects of the program, built in their order and torn
 // down in the reverse one, and the run of the application over them.
 //
-// Construction: the blend tables (SpotLight), the control set, Options
-// (reads options.cfg), MidiSynth (opens the output device), StyleLibrary
-// (reads styles.cfg). Destruction: the style library, the engine (resets
-// and closes the device), the options (writes options.cfg once), the rest.
+// Construction: the state the drawn controls share (current for exactly the
+// program's lifetime), the control set, Options (reads options.cfg),
+// MidiSynth (opens the output device), StyleLibrary (reads styles.cfg); the
+// blend tables exist before, built during static start-up. Destruction: the
+// style library, the engine (resets and closes the device), the options
+// (writes options.cfg once), the rest.
 // main() builds one Program; tests build as many as they like, one at a
 // time, on the headless backend.
 //
@@ -15,10 +17,11 @@
 // window is shown only when the splash has gone and its layout is built.
 #include "app/MidiSynth.h"
 #include "app/Options.h"
-#include "gfx/BlendTables.h"
+#include "gfx/ControlContext.h"
 #include "gfx/ScControls.h"
 #include "midi/StyleLibrary.h"
 #include "platform/Types.h"
+#include "windows/WfreeAppsSplashScreen.h"
 #include "windows/WindowsHost.h"
 
 #include <memory>
@@ -45,14 +48,15 @@ class Program {
         Quiet,       // the windows come with run(), the splash 100 ms after the main window
         SplashFirst, // the splash is up before the device opens
     };
-    explicit Program(Start start = Start::Quiet);
+    // pictureAhead: the splash's picture drawn before the program (may be
+    // null); its first timed showing shows it.
+    explicit Program(Start start = Start::Quiet, std::unique_ptr<SplashPicture> pictureAhead = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
     // Sets the application title and creates the four windows in their order
-    // (main, dialog, selector, splash), then names the program as the
-    // windows' host.
+    // (main, dialog, selector, splash), each with the program as its host.
     void createForms();
     void destroyForms();
     // Shows the main window and pumps messages until it has closed; the
@@ -61,6 +65,9 @@ class Program {
     void run();
 
   private:
+    // First made and last gone: controls are made and drawn from here on.
+    SharedControlState controlState_;
+
     // The four windows, owned here; Fmain, Fdialog, Fselector and
     // FfreeAppsSplashScreen name them while they live.
     struct Forms {
@@ -88,15 +95,17 @@ class Program {
     };
     Host host_{*this};
 
+    // Handed to the splash when it is made.
+    std::unique_ptr<SplashPicture> pictureAhead_;
+
   public:
-    SpotLight spotLight;
     ScControls controls;
     Options options;
 
   private:
     // Between the options and the engine, so it runs in that order.
     struct EarlySplash {
-        EarlySplash(bool show, std::unique_ptr<TFfreeAppsSplashScreen>& splash);
+        EarlySplash(bool show, Program& program);
         ~EarlySplash();
         EarlySplash(const EarlySplash&) = delete;
         EarlySplash& operator=(const EarlySplash&) = delete;

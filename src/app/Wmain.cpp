@@ -43,8 +43,8 @@ TFmain::~TFmain()
 {
     if (synth_.form == this)
         synth_.form = nullptr;
-    if (controlContext.windowCanvas == &canvas)
-        controlContext.windowCanvas = nullptr;
+    if (controlContext().windowCanvas == &canvas)
+        controlContext().windowCanvas = nullptr;
     if (Fmain == this)
         Fmain = nullptr;
 }

@@ -6,6 +6,7 @@
 #include "windows/WfreeAppsSplashScreen.h"
 
 #include <iostream>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -15,14 +16,14 @@ int main(int argc, char** argv)
     // The desktop's libraries load in the background while the splash's
     // picture is drawn.
     plat::appPrepare();
-    drawSplashPictureAhead(applicationTitle);
+    std::unique_ptr<SplashPicture> splashPicture = drawSplashPictureAhead(applicationTitle);
     // No display: nothing to show and nothing to save.
     if (!plat::appInitialize())
         return 0;
     {
         // A failure is shown, and the program then ends as after a normal
         // close: the device is closed and the options are saved.
-        Program program(Program::Start::SplashFirst);
+        Program program(Program::Start::SplashFirst, std::move(splashPicture));
         runShowingFailures([&program] { program.run(); });
     }
     plat::appShutdown();

@@ -59,6 +59,6 @@ void paintButtonFace(const ScControl& button, Limage& face, const AnsiString& ca
     c.setPenColour(lo);
     line(c, x0, 1, x1, 1);
     line(c, x0 - 1, 1, x0 - 1, 4);
-    c.setBrushColour(state == lampOn ? controlContext.ledColour : scaleColour(base, 0.7f));
+    c.setBrushColour(state == lampOn ? controlContext().ledColour : scaleColour(base, 0.7f));
     c.fillRect({x0, 2, x1, 4});
 }

@@ -1,11 +1,38 @@
 #include "gfx/ControlContext.h"
 
-// Constant-initialised, so controls built during static initialisation
-// already see the default colours.
-constinit ControlContext controlContext;
+namespace {
+
+SharedControlState* current = nullptr;
+
+} // namespace
+
+SharedControlState::SharedControlState() : previous_(current)
+{
+    current = this;
+}
+
+SharedControlState::SharedControlState(Standing)
+{
+}
+
+SharedControlState::~SharedControlState()
+{
+    if (current == this)
+        current = previous_;
+}
+
+SharedControlState& currentControlState()
+{
+    if (current != nullptr)
+        return *current;
+    // Made on first use, so controls built before any program (or without
+    // one) still see the default colours.
+    static SharedControlState standing{SharedControlState::Standing{}};
+    return standing;
+}
 
 bool controlsCanDraw()
 {
-    return controlContext.drawingEnabled != 0 && controlContext.targetImage != nullptr &&
-           controlContext.targetImage->isValid() && controlContext.windowCanvas != nullptr;
+    const ControlContext& c = controlContext();
+    return c.drawingEnabled != 0 && c.targetImage != nullptr && c.targetImage->isValid() && c.windowCanvas != nullptr;
 }

@@ -20,10 +20,10 @@ void paintDisplayPanel(DisplayPanel& panel, int32_t x, int32_t y, int32_t width,
 {
     if (!controlsCanDraw())
         return;
-    Limage& target = *controlContext.targetImage;
+    Limage& target = *controlContext().targetImage;
     Canvas& c = target.canvas();
 
-    panel.colour = controlContext.faceColour;
+    panel.colour = controlContext().faceColour;
     panel.rect = {x, y, x + width, y + height};
     for (TRect& z : panel.zones)
         z = {-1, -1, -1, -1};
@@ -37,7 +37,7 @@ void paintDisplayPanel(DisplayPanel& panel, int32_t x, int32_t y, int32_t width,
     c.setBrushColour(scaleColour(panel.colour, 0.93f));
     c.fillRect({x + 1, y + 1, x + width, y + height});
 
-    const TColor a = controlContext.accentColour;
+    const TColor a = controlContext().accentColour;
     panel.colour = a;
     panel.secondColour = a;
     gradientFill(c, x + 2, y + 2, x + width - 2, y + height - 2, scaleColour(a, 1.2f), scaleColour(a, 1.0f), 0);
@@ -56,7 +56,7 @@ void paintDisplayPanel(DisplayPanel& panel, int32_t x, int32_t y, int32_t width,
     unclipCanvas(c);
 
     if (copyNow)
-        copyToCanvas(target, *controlContext.windowCanvas,
+        copyToCanvas(target, *controlContext().windowCanvas,
                      {panel.rect.Left, panel.rect.Top - 20, panel.rect.Right, panel.rect.Bottom}, 0, 0);
 }
 

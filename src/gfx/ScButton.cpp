@@ -49,7 +49,7 @@ void drawButton(ScButton& button)
     const Limage& face = (button.boolTarget != nullptr && *button.boolTarget) ? button.onFace : button.offFace;
     if (!face.isValid())
         return;
-    Limage& target = *controlContext.targetImage;
+    Limage& target = *controlContext().targetImage;
     const TRect& r = button.rect;
     if (!button.pressed) {
         target.canvas().draw(r.Left, r.Top, face.surface());
@@ -65,5 +65,5 @@ void drawButton(ScButton& button)
             blitBlend(shade.fill(0x00D8D8D8), target, r.Left + 1, r.Top + 2, MultiplyTable);
         target.resetClip();
     }
-    copyToCanvas(target, *controlContext.windowCanvas, r, 0, 0);
+    copyToCanvas(target, *controlContext().windowCanvas, r, 0, 0);
 }

@@ -6,6 +6,6 @@
 
 struct ScControl {
     TRect rect;
-    TColor faceColour = controlContext.faceColour;
-    TColor textColour = controlContext.textColour;
+    TColor faceColour = controlContext().faceColour;
+    TColor textColour = controlContext().textColour;
 };

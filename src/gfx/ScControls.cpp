@@ -5,8 +5,8 @@
 ScControls::~ScControls()
 {
     for (ScFader& f : faders)
-        if (activeFader == &f)
-            activeFader = nullptr;
+        if (activeFader() == &f)
+            activeFader() = nullptr;
 }
 
 ScButton& ScControls::addButton(const ScButton& button)
@@ -23,7 +23,7 @@ ScFader& ScControls::addFader(const ScFader& fader)
 
 void ScControls::drawAll()
 {
-    if (!controlContext.drawingEnabled)
+    if (!controlContext().drawingEnabled)
         return;
     for (ScButton& b : buttons)
         drawButton(b);
@@ -33,7 +33,7 @@ void ScControls::drawAll()
 
 void ScControls::redrawBound(const void* address)
 {
-    if (!controlContext.drawingEnabled)
+    if (!controlContext().drawingEnabled)
         return;
     for (ScButton& b : buttons)
         if (b.boolTarget == address)
@@ -45,7 +45,7 @@ void ScControls::redrawBound(const void* address)
 
 void* ScControls::mouseDown(int32_t x, int32_t y)
 {
-    activeFader = nullptr;
+    activeFader() = nullptr;
     for (ScButton& b : buttons)
         if (b.pressButton(x, y))
             return b.boolTarget;

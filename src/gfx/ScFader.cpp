@@ -7,8 +7,6 @@
 
 #include <cstdlib>
 
-ScFader* activeFader = nullptr;
-
 namespace {
 
 constexpr int32_t margin = 18;    // from each end of rect to the knob centre's travel
@@ -40,8 +38,8 @@ bool ScFader::dragFader(int32_t x, int32_t y, bool down)
         return false;
     const bool hit = down && pointInRect(x, y, rect);
     if (hit)
-        activeFader = this;
-    if (!hit && (down || activeFader != this))
+        activeFader() = this;
+    if (!hit && (down || activeFader() != this))
         return false;
     const int32_t left = rect.Left + margin, right = rect.Right - margin;
     const int32_t span = right - left;
@@ -71,7 +69,7 @@ void drawFader(ScFader& fader)
 {
     if (!controlsCanDraw() || fader.value == nullptr)
         return;
-    Limage& target = *controlContext.targetImage;
+    Limage& target = *controlContext().targetImage;
     Canvas& c = target.canvas();
     const TRect& r = fader.rect;
     const TColor face = fader.faceColour;
@@ -117,9 +115,9 @@ void drawFader(ScFader& fader)
     line(c, n + 17, r.Top + 2, n + 17, r.Bottom);
 
     // Level marks: six bars rising to the right, dim at zero.
-    c.setBrushColour(v == 0.0 ? scaleColour(face, 0.3f) : controlContext.ledColour);
+    c.setBrushColour(v == 0.0 ? scaleColour(face, 0.3f) : controlContext().ledColour);
     for (int32_t i = 0; i < 6; ++i)
         c.fillRect({n - 8 + 3 * i, mid + 3 - i, n - 6 + 3 * i, mid + 4});
 
-    copyToCanvas(target, *controlContext.windowCanvas, r, 0, 0);
+    copyToCanvas(target, *controlContext().windowCanvas, r, 0, 0);
 }

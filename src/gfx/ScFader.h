@@ -20,7 +20,4 @@ struct ScFader : ScControl {
     bool dragFader(int32_t x, int32_t y, bool down);
 };
 
-// The fader being dragged, whichever set of controls holds it.
-extern ScFader* activeFader;
-
 void drawFader(ScFader& fader);

@@ -9,6 +9,7 @@
 // note, and for nothing else unless the window has a frame time of its own
 // (an animation). An idle modal window thus costs the program no wakeups.
 #include "platform/Application.h"
+#include "windows/WindowsHost.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,6 @@ struct ModalTurn {
     bool serveEngine = true;
 };
 
-// stillOpen is asked after the message pass; the turn skips its wait when
-// it says no, so that the loop ends at once.
-void modalTurn(const std::function<bool()>& stillOpen, ModalTurn how = {});
+// host is the engine the turn serves. stillOpen is asked after the message
+// pass; the turn skips its wait when it says no, so that the loop ends at once.
+void modalTurn(WindowsHost& host, const std::function<bool()>& stillOpen, ModalTurn how = {});

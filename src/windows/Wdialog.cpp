@@ -9,38 +9,17 @@
 #include "platform/Keys.h"
 #include "platform/Time.h"
 #include "windows/ModalLoop.h"
-#include "windows/WindowsHost.h"
 #include "windows/Wselector.h"
 
 #include <algorithm>
 
 TFdialog* Fdialog = nullptr;
 
-Limage dialogPicture;
-ScControls dialogControls;
-TRect buttonRects[3] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}};
-SavedControlContext savedContext;
-
 namespace {
 
 // How often a dialog without the focus asks for it again.
 constexpr uint32_t focusRetryMs = 250;
 constexpr int32_t titleBandBottom = 23; // a press down to this row drags the window
-
-// The colours of the dialog being shown, fixed by beginDialog.
-DialogColours colours = dialogColours(true, 0x00D89595);
-// The context belongs to the dialog from beginDialog until runDialog ends.
-bool contextTaken = false;
-
-void poll()
-{
-    windowsHost().poll();
-}
-
-bool whiteModel()
-{
-    return windowsHost().whiteModel();
-}
 
 // One frame strip down a side of the dialog, from column l to column r.
 void sideStrip(Canvas& c, int32_t l, int32_t r, int32_t h, TColor f)
@@ -54,28 +33,29 @@ void sideStrip(Canvas& c, int32_t l, int32_t r, int32_t h, TColor f)
     drawLine(c, scaleColour(dark, 0.85f), l, h - 1, r + 1, h - 1);
 }
 
-void takeContext()
+void takeContext(TFdialog& d)
 {
-    if (!contextTaken) {
-        savedContext = {controlContext.targetImage, controlContext.windowCanvas, controlContext.faceColour,
-                        controlContext.textColour};
-        contextTaken = true;
+    ControlContext& context = controlContext();
+    if (!d.contextTaken) {
+        d.savedContext = {context.targetImage, context.windowCanvas, context.faceColour, context.textColour};
+        d.contextTaken = true;
     }
-    controlContext.targetImage = &dialogPicture;
-    controlContext.windowCanvas = Fdialog != nullptr ? &Fdialog->canvas : nullptr;
-    controlContext.faceColour = colours.base;
-    controlContext.textColour = colours.text;
+    context.targetImage = &d.dialogPicture;
+    context.windowCanvas = &d.canvas;
+    context.faceColour = d.colours.base;
+    context.textColour = d.colours.text;
 }
 
-void giveContextBack()
+void giveContextBack(TFdialog& d)
 {
-    if (!contextTaken)
+    if (!d.contextTaken)
         return;
-    controlContext.targetImage = savedContext.targetImage;
-    controlContext.windowCanvas = savedContext.windowCanvas;
-    controlContext.faceColour = savedContext.faceColour;
-    controlContext.textColour = savedContext.textColour;
-    contextTaken = false;
+    ControlContext& context = controlContext();
+    context.targetImage = d.savedContext.targetImage;
+    context.windowCanvas = d.savedContext.windowCanvas;
+    context.faceColour = d.savedContext.faceColour;
+    context.textColour = d.savedContext.textColour;
+    d.contextTaken = false;
 }
 
 } // namespace
@@ -99,31 +79,38 @@ DialogColours dialogColours(bool white, TColor accent)
     return k;
 }
 
-TFdialog::TFdialog() : plat::Form(plat::FormKind::Dialog), canvas(surface(), this)
+TFdialog::TFdialog(WindowsHost& windowsHost)
+    : plat::Form(plat::FormKind::Dialog), host(windowsHost), canvas(surface(), this)
 {
     setClientSize(534, 443);
     setStayOnTop(true);
     setCaption(plat::appTitle());
 }
 
+TFdialog::~TFdialog()
+{
+    giveContextBack(*this);
+}
+
 void beginDialog(int32_t width, int32_t height, const AnsiString& title)
 {
+    if (Fdialog == nullptr)
+        return;
+    TFdialog& d = *Fdialog;
+    Limage& dialogPicture = d.dialogPicture;
     const int32_t w = std::max(width, 1);
     const int32_t h = std::max(height, 1);
-    const bool white = whiteModel();
-    colours = dialogColours(white, controlContext.accentColour);
-    if (Fdialog != nullptr) {
-        Fdialog->setCaption(plat::appTitle());
-        Fdialog->setClientSize(w, h);
-        Fdialog->setPosition((plat::screenWidth() - Fdialog->width()) / 2,
-                             (plat::screenHeight() - Fdialog->height()) / 2);
-    }
+    const bool white = d.host.whiteModel();
+    d.colours = dialogColours(white, controlContext().accentColour);
+    d.setCaption(plat::appTitle());
+    d.setClientSize(w, h);
+    d.setPosition((plat::screenWidth() - d.width()) / 2, (plat::screenHeight() - d.height()) / 2);
     // Too large a picture: the window shows nothing rather than an old dialog.
     if (!dialogPicture.create(w, h))
         dialogPicture.release();
-    poll();
+    d.host.poll();
 
-    const DialogColours& k = colours;
+    const DialogColours& k = d.colours;
     Canvas& c = dialogPicture.canvas();
     dialogPicture.fill(k.base);
 
@@ -155,23 +142,24 @@ void beginDialog(int32_t width, int32_t height, const AnsiString& title)
     c.setFontColour(k.titleText);
     c.textOut(16, 1, title);
 
-    takeContext();
-    dialogControls.buttons.resize(0);
-    dialogControls.faders.resize(0);
-    for (TRect& r : buttonRects)
+    takeContext(d);
+    d.dialogControls.buttons.resize(0);
+    d.dialogControls.faders.resize(0);
+    for (TRect& r : d.buttonRects)
         r = {-1, -1, -1, -1};
-    poll();
+    d.host.poll();
 }
 
 void dialogText(int32_t x, int32_t y, const AnsiString& text)
 {
-    if (!dialogPicture.isValid())
+    if (Fdialog == nullptr || !Fdialog->dialogPicture.isValid())
         return;
+    Limage& dialogPicture = Fdialog->dialogPicture;
     Canvas& c = dialogPicture.canvas();
     c.setFontName("Tahoma");
     c.setFontHeight(-11);
     c.setFontBold(false);
-    c.setFontColour(colours.text);
+    c.setFontColour(Fdialog->colours.text);
     c.setTextTransparent(true);
     clipCanvas(c, {0, 0, dialogPicture.width - 25, 2000});
     c.textOut(x, y + 4, text);
@@ -180,31 +168,32 @@ void dialogText(int32_t x, int32_t y, const AnsiString& text)
 
 void runDialog(const AnsiString& caption)
 {
-    poll();
-    const int32_t w = dialogPicture.width, h = dialogPicture.height;
-    ScButton& ok = dialogControls.addButton();
+    if (Fdialog == nullptr)
+        return;
+    TFdialog& d = *Fdialog;
+    d.host.poll();
+    const int32_t w = d.dialogPicture.width, h = d.dialogPicture.height;
+    ScButton& ok = d.dialogControls.addButton();
     ok.setupPushButton(w - 25 - 104, h - 48, 104, 22, caption);
-    buttonRects[0] = ok.rect;
-    dialogControls.drawAll();
-    poll();
-    if (Fdialog != nullptr) {
-        Fdialog->show();
-        while (Fdialog->visible()) {
-            // Without the focus the dialog asks for it again now and then,
-            // so it wakes for that too.
-            const bool focused = Fdialog->active();
-            modalTurn(
-                [] {
-                    if (Fdialog->visible() && !Fdialog->active())
-                        Fdialog->setFocus();
-                    if (windowsHost().mainClosing())
-                        Fdialog->close();
-                    return Fdialog->visible();
-                },
-                {focused ? plat::noWaitLimit : focusRetryMs, true});
-        }
+    d.buttonRects[0] = ok.rect;
+    d.dialogControls.drawAll();
+    d.host.poll();
+    d.show();
+    while (d.visible()) {
+        // Without the focus the dialog asks for it again now and then, so it
+        // wakes for that too.
+        const bool focused = d.active();
+        modalTurn(d.host,
+                  [&d] {
+                      if (d.visible() && !d.active())
+                          d.setFocus();
+                      if (d.host.mainClosing())
+                          d.close();
+                      return d.visible();
+                  },
+                  {focused ? plat::noWaitLimit : focusRetryMs, true});
     }
-    giveContextBack();
+    giveContextBack(d);
 }
 
 void showHotKeys()

@@ -10,7 +10,6 @@
 #include "windows/ModalLoop.h"
 #include "windows/PageLinks.h"
 #include "windows/SplashPictures.h"
-#include "windows/WindowsHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,11 +22,6 @@
 #endif
 
 TFfreeAppsSplashScreen* FfreeAppsSplashScreen = nullptr;
-
-Limage splashComposition;
-Limage splashDisplay;
-Limage glowPicture;
-TRect linkRect;
 
 namespace {
 
@@ -65,17 +59,7 @@ void placeCentred(Limage& picture, Limage& into, int32_t x, int32_t y, const Ble
         blitBlend(picture, into, x, y, *blend);
 }
 
-// The pictures of the maker's other programs, painted once.
-Limage splashPicture1;
-Limage splashPicture2;
-Limage splashPicture3;
-Limage splashPicture4;
-bool picturesPainted = false;
-
-// The start's picture is drawn and waits for its window.
-bool pictureAhead = false;
-
-void makeGlowPicture()
+void makeGlowPicture(Limage& glowPicture)
 {
     if (!glowPicture.create(200, 20))
         return;
@@ -92,13 +76,14 @@ void makeGlowPicture()
 
 } // namespace
 
-TRect glowRect()
+TRect SplashPicture::glowRect() const
 {
     const int32_t top = (linkRect.Top + linkRect.Bottom) / 2 - 10;
     return {linkRect.Left, top, linkRect.Left + 200, top + 20};
 }
 
-TFfreeAppsSplashScreen::TFfreeAppsSplashScreen() : plat::Form(plat::FormKind::Splash), canvas(surface(), this)
+TFfreeAppsSplashScreen::TFfreeAppsSplashScreen(WindowsHost& host)
+    : plat::Form(plat::FormKind::Splash), canvas(surface(), this), host_(host)
 {
     setClientSize(designWidth, designHeight);
     setPosition((plat::screenWidth() - width()) / 2, (plat::screenHeight() - height()) / 2);
@@ -106,25 +91,25 @@ TFfreeAppsSplashScreen::TFfreeAppsSplashScreen() : plat::Form(plat::FormKind::Sp
 
 namespace {
 
-void paintPictures()
+void paintPictures(SplashPicture& s)
 {
-    if (picturesPainted)
+    if (s.picturesPainted)
         return;
-    paintSplashPicture(1, splashPicture1);
-    paintSplashPicture(2, splashPicture2);
-    paintSplashPicture(3, splashPicture3);
-    paintSplashPicture(4, splashPicture4);
-    picturesPainted = true;
+    paintSplashPicture(1, s.splashPicture1);
+    paintSplashPicture(2, s.splashPicture2);
+    paintSplashPicture(3, s.splashPicture3);
+    paintSplashPicture(4, s.splashPicture4);
+    s.picturesPainted = true;
 }
 
-// The static picture into splashComposition and splashDisplay. It touches no
+// The static picture into the composition and the display picture. It touches no
 // window, so it may run beside the window's making and showing.
-void compose(bool persistent, const AnsiString& title)
+void compose(SplashPicture& s, bool persistent, const AnsiString& title)
 {
-    paintPictures();
-    if (!splashDisplay.create(w, h) || !splashComposition.create(w, h))
+    paintPictures(s);
+    if (!s.splashDisplay.create(w, h) || !s.splashComposition.create(w, h))
         return;
-    Limage& p = splashComposition;
+    Limage& p = s.splashComposition;
     Canvas& c = p.canvas();
 
     const int32_t horizon = static_cast<int32_t>(h * 0.65);
@@ -151,10 +136,10 @@ void compose(bool persistent, const AnsiString& title)
         antialiasPen.circle(270, 300, radius, 0);
     antialiasPen.circle(270, 300, 61, 1);
 
-    placeCentred(splashPicture1, p, 80, 229, nullptr);
-    placeCentred(splashPicture2, p, 123, 168, nullptr);
-    placeCentred(splashPicture3, p, 270, static_cast<int32_t>(135 + splashPicture3.height * 0.11), &SoftKeyTable);
-    placeCentred(splashPicture4, p, 444, 185, nullptr);
+    placeCentred(s.splashPicture1, p, 80, 229, nullptr);
+    placeCentred(s.splashPicture2, p, 123, 168, nullptr);
+    placeCentred(s.splashPicture3, p, 270, static_cast<int32_t>(135 + s.splashPicture3.height * 0.11), &SoftKeyTable);
+    placeCentred(s.splashPicture4, p, 444, 185, nullptr);
 
     // Three tenths of the width, truncated: the double nearest 0.3 lies just
     // below it, so the exact product is just below 162, though computing it
@@ -194,8 +179,8 @@ void compose(bool persistent, const AnsiString& title)
     }
     centredText(c, 226 - addressHeight / 2, address);
 
-    linkRect = {static_cast<int32_t>(w / 2.0 - 100), 206, static_cast<int32_t>(w / 2.0 + 100), h - 5};
-    makeGlowPicture();
+    s.linkRect = {static_cast<int32_t>(w / 2.0 - 100), 206, static_cast<int32_t>(w / 2.0 + 100), h - 5};
+    makeGlowPicture(s.glowPicture);
 
     c.setBrushStyle(BrushStyle::Solid);
     for (int32_t inset = 0; inset <= 6; ++inset) {
@@ -203,22 +188,33 @@ void compose(bool persistent, const AnsiString& title)
         c.frameRect({inset, inset, w - inset, h - inset});
     }
 
-    splashDisplay.assign(splashComposition);
+    s.splashDisplay.assign(s.splashComposition);
 }
 
 } // namespace
 
-void drawSplashPictureAhead(const AnsiString& title)
+std::unique_ptr<SplashPicture> drawSplashPictureAhead(const AnsiString& title)
 {
-    compose(false, title);
+    auto ahead = std::make_unique<SplashPicture>();
+    compose(*ahead, false, title);
+    return ahead;
+}
+
+void TFfreeAppsSplashScreen::usePictureAhead(std::unique_ptr<SplashPicture> ahead)
+{
+    if (!ahead)
+        return;
+    picture = std::move(ahead);
     pictureAhead = true;
 }
 
 void TFfreeAppsSplashScreen::animateGlow()
 {
+    Limage& splashDisplay = picture->splashDisplay;
+    Limage& splashComposition = picture->splashComposition;
     if (!splashDisplay.isValid() || !splashComposition.isValid())
         return;
-    const TRect g = glowRect();
+    const TRect g = picture->glowRect();
     splashDisplay.setClip(g.Left, g.Top, g.Right - 1, g.Bottom - 1);
     blitKeyed(splashComposition, splashDisplay, 0, 0, -1);
     splashDisplay.resetClip();
@@ -228,7 +224,7 @@ void TFfreeAppsSplashScreen::animateGlow()
     const double strength = linkHover ? 0.9 : 0.35 - 0.25 * cycle;
     const TColor tint =
         scaleColour(linkHover ? packColour(255, 234, 183) : packColour(183, 234, 255), static_cast<float>(strength));
-    blitTintBlend(glowPicture, splashDisplay, g.Left, g.Top, MultiplyTable, tint, AddTable);
+    blitTintBlend(picture->glowPicture, splashDisplay, g.Left, g.Top, MultiplyTable, tint, AddTable);
     copyToCanvas(splashDisplay, canvas, {g.Left, g.Top, g.Right - 1, g.Bottom - 1}, 0, 0);
 }
 
@@ -236,7 +232,7 @@ void TFfreeAppsSplashScreen::updateLinkHover()
 {
     const TPoint p = screenToClient(plat::cursorPos());
     const int32_t x = p.X, y = p.Y;
-    const bool over = pointInRect(x, y, linkRect) && pointInRect(x, y, {0, 0, clientWidth(), clientHeight()});
+    const bool over = pointInRect(x, y, picture->linkRect) && pointInRect(x, y, {0, 0, clientWidth(), clientHeight()});
     if (over != linkHover) {
         linkHover = over;
         hoverStart = plat::GetTickCount();
@@ -258,20 +254,21 @@ void TFfreeAppsSplashScreen::beginSplash(bool persistentMode)
     const bool drawn = pictureAhead && !persistent;
     pictureAhead = false;
     std::thread painter;
-    if (!drawn && windowsHost().mainForm() == nullptr) {
+    if (!drawn && host_.mainForm() == nullptr) {
         try {
-            painter = std::thread([p = persistent, title = plat::appTitle()] { compose(p, title); });
+            painter =
+                std::thread([s = picture.get(), p = persistent, title = plat::appTitle()] { compose(*s, p, title); });
         } catch (...) {
             // No thread to be had: drawn here instead.
         }
     }
     if (!drawn && !painter.joinable())
-        compose(persistent, plat::appTitle());
+        compose(*picture, persistent, plat::appTitle());
     show();
     if (painter.joinable())
         painter.join();
-    if (splashDisplay.isValid())
-        canvas.draw(0, 0, splashDisplay.surface());
+    if (picture->splashDisplay.isValid())
+        canvas.draw(0, 0, picture->splashDisplay.surface());
     shownAt = plat::GetTickCount();
     begun = true;
 }
@@ -285,7 +282,7 @@ void TFfreeAppsSplashScreen::showSplash(bool persistentMode)
     uint32_t start = shownAt;
     while (visible()) {
         // The glow moves on every frame: the splash wakes for it.
-        modalTurn([this] { return visible(); }, {frameMs, false});
+        modalTurn(host_, [this] { return visible(); }, {frameMs, false});
         animateGlow();
         if (linkHover)
             start = plat::GetTickCount();
@@ -305,9 +302,9 @@ void TFfreeAppsSplashScreen::FormShow()
 
 void TFfreeAppsSplashScreen::FormPaint()
 {
-    if (!splashDisplay.isValid())
+    if (!picture->splashDisplay.isValid())
         return;
-    canvas.draw(0, 0, splashDisplay.surface());
+    canvas.draw(0, 0, picture->splashDisplay.surface());
     animateGlow();
 }
 
@@ -320,7 +317,7 @@ void TFfreeAppsSplashScreen::FormMouseDown(plat::MouseButton, plat::ShiftState, 
 {
     // The press itself counts as being over the address, also when the
     // pointer arrived there within the same pass.
-    if (linkHover || pointInRect(x, y, linkRect))
+    if (linkHover || pointInRect(x, y, picture->linkRect))
         openWebPage();
     close();
 }

@@ -9,15 +9,36 @@
 #include "gfx/Limage.h"
 #include "platform/Form.h"
 #include "platform/Types.h"
+#include "windows/WindowsHost.h"
 
 #include <cstdint>
+#include <memory>
+
+// The splash's pictures: what the window shows and what that is made of.
+// The form holds one; the program's start may draw one before any window
+// exists and hand it over (drawSplashPictureAhead).
+struct SplashPicture {
+    Limage splashComposition; // the finished static picture
+    Limage splashDisplay;     // the composition with the current glow
+    Limage glowPicture;       // 200 x 20, a soft white spot
+    TRect linkRect;           // hit area of the web address, edges included
+    // The pictures of the maker's other programs, painted once.
+    Limage splashPicture1;
+    Limage splashPicture2;
+    Limage splashPicture3;
+    Limage splashPicture4;
+    bool picturesPainted = false;
+
+    // The 200 x 20 rectangle the glow animation redraws (fill convention).
+    TRect glowRect() const;
+};
 
 class TFfreeAppsSplashScreen : public plat::Form {
   public:
     static constexpr int32_t designWidth = 540;
     static constexpr int32_t designHeight = 270;
 
-    TFfreeAppsSplashScreen();
+    explicit TFfreeAppsSplashScreen(WindowsHost& host);
 
     // Composes the picture, shows the window and returns once it has closed.
     void showSplash(bool persistent);
@@ -25,6 +46,12 @@ class TFfreeAppsSplashScreen : public plat::Form {
     // next showSplash carries on with this picture and this start time; the
     // program's start shows its splash this way before anything slow.
     void beginSplash(bool persistent);
+    // The next timed showing shows this picture, drawn before the window
+    // existed, instead of drawing its own.
+    void usePictureAhead(std::unique_ptr<SplashPicture> ahead);
+
+    // Never null; replaced only by a picture drawn ahead.
+    std::unique_ptr<SplashPicture> picture = std::make_unique<SplashPicture>();
 
     bool persistent = false;
     bool linkHover = false;
@@ -38,7 +65,9 @@ class TFfreeAppsSplashScreen : public plat::Form {
     void FormDeactivate() override;
 
   private:
+    WindowsHost& host_; // tells whether the main window exists yet
     bool begun = false;
+    bool pictureAhead = false;
     uint32_t shownAt = 0;
 
     void animateGlow();
@@ -46,18 +75,10 @@ class TFfreeAppsSplashScreen : public plat::Form {
 };
 
 // Draws the timed splash's picture now, before its window exists (the
-// program's start does it while the desktop's libraries load); the splash's
-// next timed showing shows it instead of drawing its own.
-void drawSplashPictureAhead(const AnsiString& title);
+// program's start does it while the desktop's libraries load), for the
+// splash's usePictureAhead.
+std::unique_ptr<SplashPicture> drawSplashPictureAhead(const AnsiString& title);
 
 // Created by the program's start-up after the selector, or before every
 // other window when the splash comes first.
 extern TFfreeAppsSplashScreen* FfreeAppsSplashScreen;
-
-extern Limage splashComposition; // the finished static picture
-extern Limage splashDisplay;     // the composition with the current glow
-extern Limage glowPicture;       // 200 x 20, a soft white spot
-extern TRect linkRect;           // hit area of the web address, edges included
-
-// The 200 x 20 rectangle the glow animation redraws (fill convention).
-TRect glowRect();

@@ -1,8 +1,8 @@
 #pragma once
 // What the secondary windows (dialog, pop-up selector, splash) need of the
 // engine and the main window. They sit below the application, so the
-// application implements this and names its host while it runs; without one
-// every question gets the neutral answer below.
+// application implements this and hands it to each window it makes; a
+// question it does not answer gets the neutral answer below.
 #include "platform/Application.h"
 #include "platform/Form.h"
 
@@ -27,8 +27,3 @@ class WindowsHost {
   protected:
     ~WindowsHost() = default;
 };
-
-// The host named last, or the neutral one.
-WindowsHost& windowsHost();
-// Names the host (null: none again); its owner names none before it goes.
-void setWindowsHost(WindowsHost* host);

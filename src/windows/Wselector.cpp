@@ -23,11 +23,6 @@ const TColor hoverTint = scaleColour(scaleColour(0x00F8C4C4, 0.6f), 1.25f);
 constexpr int32_t defaultColumnWidth = 112;
 constexpr int32_t screenMargin = 5;
 
-void poll()
-{
-    windowsHost().poll();
-}
-
 struct Looks {
     TColor back;
     TColor lines;
@@ -85,7 +80,7 @@ SelectorItem parseSelectorItem(const AnsiString& text)
     return item;
 }
 
-TFselector::TFselector() : plat::Form(plat::FormKind::Popup), canvas_(surface(), this)
+TFselector::TFselector(WindowsHost& host) : plat::Form(plat::FormKind::Popup), host_(host), canvas_(surface(), this)
 {
     setClientSize(129, 126);
     setStayOnTop(true);
@@ -109,7 +104,7 @@ void TFselector::resetSettings()
 // The engine gets its turn before the window appears.
 void TFselector::showNow()
 {
-    poll();
+    host_.poll();
     show();
 }
 
@@ -129,9 +124,9 @@ int32_t TFselector::showMenu(const Llist<AnsiString>& newItems, int32_t newCurre
     menuLook = true;
     showNow();
     while (visible()) {
-        modalTurn([this] {
+        modalTurn(host_, [this] {
             // A menu must not outlive the window it belongs to.
-            if (visible() && windowsHost().mainClosing())
+            if (visible() && host_.mainClosing())
                 close();
             return visible();
         });
@@ -212,7 +207,7 @@ void TFselector::FormPaint()
         return;
     if (!picture.create(clientWidth(), clientHeight()))
         return;
-    poll();
+    host_.poll();
 
     const Looks looks = looksFor(menuLook, baseColour);
     const int32_t rh = rowHeight();
@@ -345,7 +340,7 @@ void TFselector::FormKeyDown(uint16_t& key, plat::ShiftState)
 void TFselector::FormKeyUp(uint16_t& key, plat::ShiftState shift)
 {
     // A note key held when the pop-up opened must still end its note.
-    windowsHost().mainKeyUp(key, shift);
+    host_.mainKeyUp(key, shift);
 }
 
 void TFselector::FormCloseQuery(bool& canClose)
@@ -355,6 +350,6 @@ void TFselector::FormCloseQuery(bool& canClose)
         return;
     hide();
     if (chosen != -1)
-        windowsHost().selectorChose(target, chosen);
+        host_.selectorChose(target, chosen);
     resetSettings();
 }

@@ -17,6 +17,7 @@
 #include "gfx/Limage.h"
 #include "platform/Form.h"
 #include "platform/Types.h"
+#include "windows/WindowsHost.h"
 
 #include <cstdint>
 
@@ -35,7 +36,7 @@ SelectorItem parseSelectorItem(const AnsiString& text);
 
 class TFselector : public plat::Form {
   public:
-    TFselector();
+    explicit TFselector(WindowsHost& host);
 
     // Shows the items as a menu with its top-left corner at (x, y) (screen
     // pixels) and waits, polling the engine, until the window closes.
@@ -78,6 +79,8 @@ class TFselector : public plat::Form {
     void timerTimer() override;
 
   private:
+    WindowsHost& host_; // the engine it polls and hands the grid's choice to
+
     void trackPointer(int32_t x, int32_t y);
     void showNow();
 

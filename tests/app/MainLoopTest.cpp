@@ -3,6 +3,7 @@
 // and the options written once at the end.
 #include "AppFixture.h"
 
+#include "gfx/ControlContext.h"
 #include "gfx/Geometry.h"
 #include "platform/Keys.h"
 #include "windows/WfreeAppsSplashScreen.h"
@@ -128,16 +129,12 @@ TEST_F(AppTest, SplashPictureDrawnAheadIsTheOneTheSplashShows)
         bool windowShowsIt = true;        // outside the glow, pixel for pixel
     };
     auto startAndLook = [&](bool ahead) {
-        // Nothing of an earlier start may stand in for this one's picture.
-        splashComposition.release();
-        splashDisplay.release();
         Start seen;
-        if (ahead)
-            drawSplashPictureAhead(applicationTitle);
-        program = std::make_unique<Program>(Program::Start::SplashFirst);
-        const Limage& c = splashComposition;
+        program = std::make_unique<Program>(Program::Start::SplashFirst,
+                                            ahead ? drawSplashPictureAhead(applicationTitle) : nullptr);
+        const Limage& c = FfreeAppsSplashScreen->picture->splashComposition;
         const PixelSurface* window = FfreeAppsSplashScreen->surface();
-        const TRect glow = glowRect();
+        const TRect glow = FfreeAppsSplashScreen->picture->glowRect();
         for (int32_t y = 0; y < c.height; ++y) {
             seen.composition.insert(seen.composition.end(), c.rows[y], c.rows[y] + c.width * 3);
             for (int32_t x = 0; x < c.width; ++x)
@@ -270,4 +267,35 @@ TEST_F(AppTest, ANormalEndShowsNoMessage)
     runShowingFailures([this] { program->run(); });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(headless::errorMessages().empty());
+}
+
+// The drawn controls' shared state lives as long as its program: a second
+// program in the same process starts from the default colours with nothing
+// drawing and no fader held, whatever the first one left behind (here: the
+// dark panel's colours and a fader held down when it ended).
+TEST_F(AppTest, ASecondProgramStartsFromTheDefaultControlState)
+{
+    writeOptions("Kelvara Options\r\nwhiteModel=false\r\n");
+    MidiSynth& first = layOut();
+    const TRect fader = program->controls.faders.at(0).rect;
+    first.mouseDown(fader.Right, (fader.Top + fader.Bottom) / 2, 1);
+    ASSERT_NE(activeFader(), nullptr);
+    ASSERT_NE(controlContext().accentColour, ControlContext{}.accentColour);
+    finish();
+
+    start();
+    const ControlContext fresh;
+    const ControlContext& now = controlContext();
+    EXPECT_EQ(now.drawingEnabled, 0);
+    EXPECT_EQ(now.targetImage, nullptr);
+    EXPECT_EQ(now.windowCanvas, nullptr);
+    EXPECT_EQ(now.faceColour, fresh.faceColour);
+    EXPECT_EQ(now.textColour, fresh.textColour);
+    EXPECT_EQ(now.ledColour, fresh.ledColour);
+    EXPECT_EQ(now.accentColour, fresh.accentColour);
+    EXPECT_EQ(activeFader(), nullptr);
+    // Its own layout takes the context over as before.
+    layOut();
+    EXPECT_EQ(controlContext().targetImage, &program->synth.picture);
+    EXPECT_NE(controlContext().accentColour, fresh.accentColour);
 }

@@ -276,9 +276,9 @@ TEST_F(MenuTest, APedalLetGoWhileTheDialogIsUpLeavesTheDialogAloneAndShowsAfterw
     const TColor lampOn = windowPixel(*Fmain, 395, 103);
     const uint32_t t = headless::now();
     TColor before = 0, after = 1;
-    headless::postCall(t + 30, [&] { before = dialogPicture.canvas().pixel(395, 103); });
+    headless::postCall(t + 30, [&] { before = Fdialog->dialogPicture.canvas().pixel(395, 103); });
     headless::postApplicationActive(t + 35, false);
-    headless::postCall(t + 90, [&] { after = dialogPicture.canvas().pixel(395, 103); });
+    headless::postCall(t + 90, [&] { after = Fdialog->dialogPicture.canvas().pixel(395, 103); });
     headless::postApplicationActive(t + 100, true);
     headless::postKeyDown(t + 120, plat::vk::Escape);
     choose(0, 2);

@@ -16,27 +16,20 @@ class ControlsTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        saved = controlContext;
-        controlContext = ControlContext{};
-        activeFader = nullptr;
         target.create(200, 100);
         target.fill(background);
         window.create(200, 100);
         window.fill(0);
         windowCanvas.setSurface(&window.surface());
         windowCanvas.setDirtySink(&dirty);
-        controlContext.targetImage = &target;
-        controlContext.windowCanvas = &windowCanvas;
-        controlContext.drawingEnabled = 1;
-    }
-    void TearDown() override
-    {
-        controlContext = saved;
-        activeFader = nullptr;
+        controlContext().targetImage = &target;
+        controlContext().windowCanvas = &windowCanvas;
+        controlContext().drawingEnabled = 1;
     }
 
     static constexpr TColor background = 0x00C0C0C0;
-    ControlContext saved;
+    // Current for the test alone, so every test starts from the defaults.
+    SharedControlState controlState;
     Limage target;
     Limage window;
     Canvas windowCanvas;
@@ -76,7 +69,7 @@ TEST_F(ControlsTest, LampSpansAndColours)
         Limage face;
         face.create(c.width, 19);
         paintButtonFace(button, face, " ", c.state);
-        const TColor lamp = c.state == lampOn ? controlContext.ledColour : scaleColour(base, 0.7f);
+        const TColor lamp = c.state == lampOn ? controlContext().ledColour : scaleColour(base, 0.7f);
         for (int32_t y = 2; y <= 3; ++y) {
             EXPECT_EQ(at(face, c.first, y), lamp);
             EXPECT_EQ(at(face, c.last, y), lamp);
@@ -127,7 +120,7 @@ TEST_F(ControlsTest, DisplayPanelFrameColoursAndCopy)
 {
     DisplayPanel panel;
     paintDisplayPanel(panel, 20, 30, 100, 49, "Piano", "Grand", 1);
-    const TColor a = controlContext.accentColour;
+    const TColor a = controlContext().accentColour;
     EXPECT_EQ(panel.colour, a);
     EXPECT_EQ(panel.secondColour, a);
     EXPECT_EQ(panel.rect, (TRect{20, 30, 120, 79}));
@@ -150,7 +143,7 @@ TEST_F(ControlsTest, DisplayPanelFrameColoursAndCopy)
 
 TEST_F(ControlsTest, ALowDisplayPanelWritesItsLabelHigher)
 {
-    const TColor ink = scaleColour(controlContext.accentColour, 0.35f);
+    const TColor ink = scaleColour(controlContext().accentColour, 0.35f);
     auto labelTop = [&](int32_t height) {
         target.fill(background);
         DisplayPanel panel;
@@ -166,7 +159,7 @@ TEST_F(ControlsTest, ALowDisplayPanelWritesItsLabelHigher)
 
 TEST_F(ControlsTest, DisabledDrawingChangesNothing)
 {
-    controlContext.drawingEnabled = 0;
+    controlContext().drawingEnabled = 0;
     DisplayPanel panel;
     panel.colour = 0x123456;
     paintDisplayPanel(panel, 10, 10, 100, 49, "Piano", "Grand", 1);
@@ -252,11 +245,11 @@ TEST_F(ControlsTest, ToggleShowsTheFaceOfItsVariable)
     const ScButton& b = controls.buttons.at(0);
     on = true; // changed elsewhere, as the Space key does
     controls.redrawBound(&on);
-    EXPECT_EQ(at(target, 10 + 13, 10 + 2), controlContext.ledColour);
-    EXPECT_EQ(at(window, 10 + 13, 10 + 2), controlContext.ledColour);
+    EXPECT_EQ(at(target, 10 + 13, 10 + 2), controlContext().ledColour);
+    EXPECT_EQ(at(window, 10 + 13, 10 + 2), controlContext().ledColour);
     on = false;
     controls.redrawBound(&controls); // bound to nothing here: no redraw
-    EXPECT_EQ(at(target, 10 + 13, 10 + 2), controlContext.ledColour);
+    EXPECT_EQ(at(target, 10 + 13, 10 + 2), controlContext().ledColour);
     controls.redrawBound(&on);
     EXPECT_EQ(at(target, 10 + 13, 12), at(b.offFace, 13, 2));
 }
@@ -271,7 +264,7 @@ TEST_F(ControlsTest, ControlsAreCopiedOnAdd)
     EXPECT_NE(at(added.offFace, 5, 5), 0x0000FF);
     EXPECT_EQ(added.rect, (TRect{0, 0, 20, 10}));
 
-    controlContext.faceColour = 0x00402010;
+    controlContext().faceColour = 0x00402010;
     EXPECT_EQ(controls.addButton().faceColour, 0x00402010); // colours come from the context
 }
 
@@ -286,7 +279,7 @@ TEST_F(ControlsTest, FaderPressGrabsOrJumpsAndDragsMoveByTheMouse)
 
     EXPECT_EQ(controls.mouseDown(knob + 17, 45), nullptr); // on the knob: grabbed, no jump
     EXPECT_EQ(volume, 0.5);
-    EXPECT_EQ(activeFader, &f);
+    EXPECT_EQ(activeFader(), &f);
     EXPECT_EQ(controls.mouseDrag(knob + 17 + 11, 45), &volume);
     EXPECT_DOUBLE_EQ(volume, 0.5 + 0.1);
     EXPECT_EQ(controls.mouseDrag(knob + 17 - 11, 99), &volume); // y does not matter while dragging
@@ -302,7 +295,7 @@ TEST_F(ControlsTest, FaderPressGrabsOrJumpsAndDragsMoveByTheMouse)
     EXPECT_EQ(volume, 1.0);
 
     EXPECT_EQ(controls.mouseDown(5, 5), nullptr); // a press elsewhere ends the drag
-    EXPECT_EQ(activeFader, nullptr);
+    EXPECT_EQ(activeFader(), nullptr);
     EXPECT_EQ(controls.mouseDrag(100, 45), nullptr);
     EXPECT_EQ(volume, 1.0);
 }
@@ -327,8 +320,8 @@ TEST_F(ControlsTest, FaderKnobAndLevelMarks)
     volume = 0.75;
     controls.redrawBound(&volume);
     n = 20 + 18 + static_cast<int32_t>(110 * 0.75);
-    EXPECT_EQ(at(target, n - 8, mid + 3), controlContext.ledColour);
-    EXPECT_EQ(at(target, n + 7, mid - 2), controlContext.ledColour);
+    EXPECT_EQ(at(target, n - 8, mid + 3), controlContext().ledColour);
+    EXPECT_EQ(at(target, n + 7, mid - 2), controlContext().ledColour);
     EXPECT_NE(at(target, 20 + 18 - 8, mid + 3), dim); // the old knob is gone
 }
 
@@ -337,7 +330,28 @@ TEST_F(ControlsTest, AFaderWithoutAValueIgnoresTheMouse)
     ScControls controls;
     controls.addFader().setupFader(20, 40, 110, "", nullptr);
     EXPECT_EQ(controls.mouseDown(30, 45), nullptr);
-    EXPECT_EQ(activeFader, nullptr);
+    EXPECT_EQ(activeFader(), nullptr);
     controls.drawAll();
     EXPECT_TRUE(dirty.rects.empty());
+}
+
+// A new shared state is the current one from the defaults while it lives:
+// controls made meanwhile take its colours, and the one before it is current
+// again, untouched, when it goes.
+TEST(SharedControlState, ANewOneIsCurrentFromTheDefaultsUntilItGoes)
+{
+    SharedControlState outer;
+    controlContext().faceColour = 0x00123456;
+    {
+        SharedControlState inner;
+        EXPECT_EQ(&controlContext(), &inner.context);
+        EXPECT_EQ(controlContext().faceColour, ControlContext{}.faceColour);
+        controlContext().faceColour = 0x00654321;
+        const ScButton made;
+        EXPECT_EQ(made.faceColour, 0x00654321);
+    }
+    EXPECT_EQ(&controlContext(), &outer.context);
+    EXPECT_EQ(controlContext().faceColour, 0x00123456);
+    const ScButton made;
+    EXPECT_EQ(made.faceColour, 0x00123456);
 }

@@ -98,21 +98,20 @@ void expectProbes(const Limage& picture, const std::vector<Probe>& probes)
 // A window-like scene: target picture, window picture, the context on them.
 class Scene {
   public:
-    Scene(int32_t w, int32_t h, TColor face) : saved(controlContext)
+    Scene(int32_t w, int32_t h, TColor face)
     {
         target.create(w, h);
         target.fill(face);
         window.create(w, h);
         windowCanvas.setSurface(&window.surface());
-        controlContext = ControlContext{};
-        controlContext.faceColour = face;
-        controlContext.targetImage = &target;
-        controlContext.windowCanvas = &windowCanvas;
-        controlContext.drawingEnabled = 1;
+        controlContext().faceColour = face;
+        controlContext().targetImage = &target;
+        controlContext().windowCanvas = &windowCanvas;
+        controlContext().drawingEnabled = 1;
     }
-    ~Scene() { controlContext = saved; }
 
-    ControlContext saved;
+    // Current while the scene lives: it starts from the defaults.
+    SharedControlState controlState;
     Limage target, window;
     Canvas windowCanvas;
 };

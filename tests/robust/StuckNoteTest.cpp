@@ -529,7 +529,7 @@ class StuckNoteSession : public apptest::AppTest {
         }
         if (Fdialog->visible() && r < 0.6) {
             if (chance(0.4))
-                return onForm(Fdialog, centre(buttonRects[0]));
+                return onForm(Fdialog, centre(Fdialog->buttonRects[0]));
             if (chance(0.3))
                 return onForm(Fdialog, {uniform(Fdialog->clientWidth()), uniform(24)});
             return onForm(Fdialog, {uniform(Fdialog->clientWidth()), uniform(Fdialog->clientHeight())});

@@ -5,6 +5,8 @@
 #include "gfx/Colour.h"
 #include "platform/Keys.h"
 
+#include <stdexcept>
+
 namespace {
 
 using DialogTest = WindowsTest;
@@ -60,8 +62,8 @@ TEST_F(DialogTest, HotKeyTableIsCentredWithOkAndTheLookOfEitherScheme)
         EXPECT_EQ(h, 238);
         EXPECT_EQ(l, dialogLeft);
         EXPECT_EQ(t, dialogTop);
-        EXPECT_EQ(buttonRects[0], (TRect{351, 190, 455, 212}));
-        EXPECT_EQ(buttonRects[1], (TRect{-1, -1, -1, -1}));
+        EXPECT_EQ(Fdialog->buttonRects[0], (TRect{351, 190, 455, 212}));
+        EXPECT_EQ(Fdialog->buttonRects[1], (TRect{-1, -1, -1, -1}));
         EXPECT_EQ(base, c.base);
         EXPECT_EQ(frame, c.frame);
         EXPECT_EQ(plate, c.plate);
@@ -134,7 +136,7 @@ TEST_F(DialogTest, ReleaseOverOkClosesWhereverThePressBegan)
             EXPECT_LE(took, 18u);
         else
             EXPECT_GE(took, 100u);
-        EXPECT_EQ(dialogControls.buttons.at(0).pressed, 0) << "released buttons are drawn up again";
+        EXPECT_EQ(Fdialog->dialogControls.buttons.at(0).pressed, 0) << "released buttons are drawn up again";
         settle();
     }
 }
@@ -166,13 +168,13 @@ TEST_F(DialogTest, ClosesWhenTheMainWindowIsClosedAndGivesTheDrawingContextBack)
     Limage mainPicture;
     ASSERT_TRUE(mainPicture.create(980, 290));
     Canvas mainCanvas(main->surface(), main.get());
-    controlContext.targetImage = &mainPicture;
-    controlContext.windowCanvas = &mainCanvas;
-    controlContext.faceColour = 0x00D8D8D8;
-    controlContext.textColour = 0x00373737;
+    controlContext().targetImage = &mainPicture;
+    controlContext().windowCanvas = &mainCanvas;
+    controlContext().faceColour = 0x00D8D8D8;
+    controlContext().textColour = 0x00373737;
 
     ControlContext during;
-    headless::postCall(10, [&] { during = controlContext; });
+    headless::postCall(10, [&] { during = controlContext(); });
     headless::postClose(30, main.get());
     // The engine has a note falling due at 20 ms.
     host.untilNote = [] { return headless::now() < 20 ? 20 - headless::now() : plat::noWaitLimit; };
@@ -180,16 +182,36 @@ TEST_F(DialogTest, ClosesWhenTheMainWindowIsClosedAndGivesTheDrawingContextBack)
 
     EXPECT_LE(headless::now(), 34u);
     EXPECT_FALSE(Fdialog->visible());
-    EXPECT_EQ(during.targetImage, &dialogPicture);
+    EXPECT_EQ(during.targetImage, &Fdialog->dialogPicture);
     EXPECT_EQ(during.windowCanvas, &Fdialog->canvas);
     EXPECT_EQ(during.faceColour, 0x00EEEEEE);
     EXPECT_EQ(during.textColour, 0x00505050);
-    EXPECT_EQ(controlContext.targetImage, &mainPicture);
-    EXPECT_EQ(controlContext.windowCanvas, &mainCanvas);
-    EXPECT_EQ(controlContext.faceColour, 0x00D8D8D8);
-    EXPECT_EQ(controlContext.textColour, 0x00373737);
+    EXPECT_EQ(controlContext().targetImage, &mainPicture);
+    EXPECT_EQ(controlContext().windowCanvas, &mainCanvas);
+    EXPECT_EQ(controlContext().faceColour, 0x00D8D8D8);
+    EXPECT_EQ(controlContext().textColour, 0x00373737);
     EXPECT_NE(std::find(polls.begin(), polls.end(), 20u), polls.end())
         << "the engine is served when its note falls due while the dialog is open";
+}
+
+// The dialog's picture goes with its window: a failure that leaves the
+// dialog's loop early must not leave the controls drawing into it.
+TEST_F(DialogTest, AFailureInsideTheDialogGivesTheContextBackWhenTheWindowGoes)
+{
+    Limage mainPicture;
+    ASSERT_TRUE(mainPicture.create(980, 290));
+    controlContext().targetImage = &mainPicture;
+    host.onPoll = [] {
+        if (headless::now() >= 10)
+            throw std::runtime_error("engine failure");
+    };
+    headless::postCall(10, [] {});
+    EXPECT_THROW(showHotKeys(), std::runtime_error);
+    EXPECT_EQ(controlContext().targetImage, &Fdialog->dialogPicture);
+    host.onPoll = nullptr;
+    Fdialog = nullptr;
+    dialog.reset();
+    EXPECT_EQ(controlContext().targetImage, &mainPicture);
 }
 
 TEST_F(DialogTest, PressOnTheDialogOnlyClosesAnOpenSelector)

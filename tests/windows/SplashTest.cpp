@@ -84,7 +84,7 @@ TEST_F(SplashTest, ClickOnTheAddressOpensTheWebPage)
     FfreeAppsSplashScreen->showSplash(true);
     ASSERT_EQ(headless::shellLog().size(), 1u);
     EXPECT_EQ(headless::shellLog()[0], siteAddress + "/kelvara-virtual-piano-keyboard.html");
-    EXPECT_EQ(linkRect, (TRect{170, 206, 370, 265}));
+    EXPECT_EQ(FfreeAppsSplashScreen->picture->linkRect, (TRect{170, 206, 370, 265}));
     pageName = "index.html";
 }
 
@@ -106,8 +106,8 @@ TEST_F(SplashTest, GlowPulsesFromOneTenthToSixTenthsOverTwoSeconds)
     std::vector<TColor> under(std::size(samples), -1);
     for (size_t i = 0; i < std::size(samples); ++i)
         headless::postCall(samples[i].at, [&, i] {
-            shown[i] = picturePixel(splashDisplay, glowX, glowY);
-            under[i] = picturePixel(splashComposition, glowX, glowY);
+            shown[i] = picturePixel(FfreeAppsSplashScreen->picture->splashDisplay, glowX, glowY);
+            under[i] = picturePixel(FfreeAppsSplashScreen->picture->splashComposition, glowX, glowY);
         });
     headless::postKeyDown(4100, plat::vk::Escape);
     FfreeAppsSplashScreen->showSplash(true);
@@ -125,8 +125,8 @@ TEST_F(SplashTest, PointerOnTheAddressGivesASteadyWarmGlow)
     std::vector<TColor> shown, under;
     for (uint32_t at : {500u, 1000u, 1500u})
         headless::postCall(at, [&] {
-            shown.push_back(picturePixel(splashDisplay, glowX, glowY));
-            under.push_back(picturePixel(splashComposition, glowX, glowY));
+            shown.push_back(picturePixel(FfreeAppsSplashScreen->picture->splashDisplay, glowX, glowY));
+            under.push_back(picturePixel(FfreeAppsSplashScreen->picture->splashComposition, glowX, glowY));
         });
     headless::postCall(1550, [] { saveWindowPicture(*FfreeAppsSplashScreen, "splash-about-hover.png"); });
     headless::postKeyDown(1600, plat::vk::Escape);
@@ -147,17 +147,18 @@ TEST_F(SplashTest, OnlyTheGlowRectangleChangesBetweenFrames)
         presented = headless::takePresented(FfreeAppsSplashScreen);
         // Outside the glow the window shows the composition itself.
         restMatches = true;
-        const TRect g = glowRect();
+        const TRect g = FfreeAppsSplashScreen->picture->glowRect();
         for (int32_t y = 0; y < 270; y += 3)
             for (int32_t x = 0; x < 540; x += 3)
                 if (!(x >= g.Left && x < g.Right && y >= g.Top && y < g.Bottom))
                     restMatches =
-                        restMatches && formPixel(*FfreeAppsSplashScreen, x, y) == picturePixel(splashComposition, x, y);
+                        restMatches && formPixel(*FfreeAppsSplashScreen, x, y) ==
+                                           picturePixel(FfreeAppsSplashScreen->picture->splashComposition, x, y);
     });
     headless::postKeyDown(500, plat::vk::Escape);
     FfreeAppsSplashScreen->showSplash(true);
 
-    const TRect g = glowRect();
+    const TRect g = FfreeAppsSplashScreen->picture->glowRect();
     EXPECT_EQ(g, (TRect{170, 225, 370, 245}));
     ASSERT_FALSE(presented.empty());
     for (const TRect& r : presented) {

@@ -145,15 +145,17 @@ TEST_F(WindowPicturesTest, SplashAddressFitsItsLinkArea)
     headless::setCursorPos(10, 10);
     headless::postKeyDown(100, plat::vk::Escape);
     FfreeAppsSplashScreen->showSplash(true);
-    ASSERT_EQ(linkRect, (TRect{170, 206, 370, 265}));
+    ASSERT_EQ(FfreeAppsSplashScreen->picture->linkRect, (TRect{170, 206, 370, 265}));
     int32_t inkOutside = 0, inkInside = 0;
     for (int32_t y = 216; y <= 245; ++y)
         for (int32_t x = 130; x <= 410; ++x) {
             int32_t r, g, b;
-            splitColour(picturePixel(splashComposition, x, y), r, g, b);
+            splitColour(picturePixel(FfreeAppsSplashScreen->picture->splashComposition, x, y), r, g, b);
             // The address is (167, 213, 232); nothing else there is as blue.
             const bool ink = b > 90 && b > r + 20;
-            (x < linkRect.Left || x > linkRect.Right ? inkOutside : inkInside) += ink;
+            (x < FfreeAppsSplashScreen->picture->linkRect.Left || x > FfreeAppsSplashScreen->picture->linkRect.Right
+                 ? inkOutside
+                 : inkInside) += ink;
         }
     EXPECT_EQ(inkOutside, 0);
     EXPECT_GT(inkInside, 100);

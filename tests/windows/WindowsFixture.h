@@ -1,7 +1,7 @@
 #pragma once
 // A desktop for the secondary windows: the headless backend with the three
 // forms created, a stand-in main window and the engine's services faked
-// through windowsHost, recording what the windows ask of them.
+// through the host the forms are made with, recording what they ask of it.
 #include "gfx/ControlContext.h"
 #include "gfx/Limage.h"
 #include "gfx/PngFile.h"
@@ -97,18 +97,16 @@ class WindowsTest : public ::testing::Test {
         main = std::make_unique<FakeMain>();
         main->setPosition(470, 395);
         main->show();
-        dialog = std::make_unique<TFdialog>();
-        Fdialog = dialog.get();
-        selector = std::make_unique<TFselector>();
-        Fselector = selector.get();
-        splash = std::make_unique<TFfreeAppsSplashScreen>();
-        FfreeAppsSplashScreen = splash.get();
         host.main = main.get();
         host.mainClosingFlag = &main->closing;
-        setWindowsHost(&host);
-        savedControls = controlContext;
-        controlContext.drawingEnabled = 1;
-        controlContext.accentColour = 0x00D89595; // the main window's accent, RGB 149, 149, 216
+        dialog = std::make_unique<TFdialog>(host);
+        Fdialog = dialog.get();
+        selector = std::make_unique<TFselector>(host);
+        Fselector = selector.get();
+        splash = std::make_unique<TFfreeAppsSplashScreen>(host);
+        FfreeAppsSplashScreen = splash.get();
+        controlContext().drawingEnabled = 1;
+        controlContext().accentColour = 0x00D89595; // the main window's accent, RGB 149, 149, 216
     }
 
     void TearDown() override
@@ -119,8 +117,6 @@ class WindowsTest : public ::testing::Test {
         selector.reset();
         Fdialog = nullptr;
         dialog.reset();
-        setWindowsHost(nullptr);
-        controlContext = savedControls;
         main.reset();
     }
 
@@ -133,6 +129,8 @@ class WindowsTest : public ::testing::Test {
         }
     }
 
+    // Current for the test alone, so every test starts from the defaults.
+    SharedControlState controlState;
     std::unique_ptr<FakeMain> main;
     FakeHost host;
     std::unique_ptr<TFdialog> dialog;
@@ -142,7 +140,6 @@ class WindowsTest : public ::testing::Test {
     std::vector<Choice>& choices = host.choices;
     std::vector<uint16_t>& keyUpsHandedOn = host.keyUpsHandedOn;
     bool& whiteModel = host.white;
-    ControlContext savedControls;
 };
 
 // A pixel of a window's picture as 0x00BBGGRR.
