@@ -64,9 +64,9 @@ constexpr const char* soundFontVariable = "KELVARA_SOUNDFONT";
 constexpr const char* framesVariable = "KELVARA_AUDIO_FRAMES";
 constexpr int wantedRate = 48000;
 // The sound server's stream: 512 frames at 48 kHz (10.7 ms) to start with;
-// a dropout doubles it, up to 2048 (43 ms). A machine that still drops out
-// at that length stalls for longer than any stream a player would accept
-// (bench/synth measures the curve).
+// a dropout makes it long enough to bridge the wait that caused it, up to
+// 2048 (43 ms). A machine that stops for longer than that stops for longer
+// than any stream a player would accept (bench/synth measures the curve).
 constexpr int serverStreamFrames = 512;
 constexpr int longestStreamFrames = 2048;
 // SDL's own drivers (the disk and dummy ones of the tests, ALSA where no
