@@ -32,9 +32,11 @@ void StallProbe::start()
                 timespec ms{0, 1'000'000};
                 nanosleep(&ms, nullptr);
                 int64_t after = monotonicNs();
-                if (after - before > thresholdNs) {
+                if (after - before > hiccupNs) {
                     std::lock_guard<std::mutex> lock(mutex_);
-                    stalls_.push_back({before, after});
+                    hiccups_.push_back({before, after});
+                    if (after - before > thresholdNs)
+                        stalls_.push_back({before, after});
                 }
             }
         });
@@ -52,4 +54,10 @@ std::vector<std::pair<int64_t, int64_t>> StallProbe::stalls()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return stalls_;
+}
+
+std::vector<std::pair<int64_t, int64_t>> StallProbe::hiccups()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hiccups_;
 }

@@ -17,6 +17,9 @@ class StallProbe {
   public:
     // Sleeps longer than this are stalls.
     static constexpr int64_t thresholdNs = 20'000'000;
+    // Shorter stops, kept for the debug output only: one a little longer
+    // than the stream under test can still empty it.
+    static constexpr int64_t hiccupNs = 4'000'000;
 
     StallProbe() = default;
     ~StallProbe();
@@ -27,10 +30,13 @@ class StallProbe {
     void stop();
     // Monotonic ns: when each stall began (the sleep's start) and ended.
     std::vector<std::pair<int64_t, int64_t>> stalls();
+    // Every sleep longer than hiccupNs, stalls included.
+    std::vector<std::pair<int64_t, int64_t>> hiccups();
 
   private:
     std::vector<std::thread> threads_;
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::vector<std::pair<int64_t, int64_t>> stalls_;
+    std::vector<std::pair<int64_t, int64_t>> hiccups_;
 };

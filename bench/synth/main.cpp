@@ -484,8 +484,12 @@ class Bench {
         probe.stop();
         const std::vector<std::pair<int64_t, int64_t>> stalls = probe.stalls();
         if (getenv("BENCH_DEBUG")) {
+            fprintf(stderr, "LAUNCH %s\n", l.label.c_str());
             for (auto& [a, b] : stalls)
                 fprintf(stderr, "STALL %.1f-%.1f\n", a / 1e6, b / 1e6);
+            for (auto& [a, b] : probe.hiccups())
+                if (b - a <= StallProbe::thresholdNs)
+                    fprintf(stderr, "HICCUP %.1f-%.1f (%.1f ms)\n", a / 1e6, b / 1e6, (b - a) / 1e6);
         }
         r.stalls = static_cast<int>(stalls.size());
         // A gap is the machine's when it lies within a stall, give or take the
@@ -534,8 +538,9 @@ class Bench {
                     size_t note = 0;
                     while (note + 1 < presses.size() && rec.frameAt(presses[note + 1].down) <= run.first)
                         ++note;
-                    fprintf(stderr, "NOTE GAP in note %zu, %.1f ms after its key, %.1f ms long%s\n", note,
-                            (run.first - rec.frameAt(presses[note].down)) * 1000.0 / rate, run.second * 1000.0 / rate,
+                    double after = (run.first - rec.frameAt(presses[note].down)) * 1000.0 / rate;
+                    fprintf(stderr, "NOTE GAP in note %zu, %.1f ms after its key (at %.1f), %.1f ms long%s\n", note,
+                            after, presses[note].down / 1e6 + after, run.second * 1000.0 / rate,
                             inStall(run) ? " (machine stall)" : "");
                 }
             }

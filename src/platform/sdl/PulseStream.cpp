@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 // The calls the stream makes, found in the library when it is first needed;
@@ -37,6 +38,7 @@ struct PulseApi {
     decltype(&::pa_stream_disconnect) streamDisconnect;
     decltype(&::pa_stream_unref) streamUnref;
     decltype(&::pa_operation_unref) operationUnref;
+    decltype(&::pa_stream_get_buffer_attr) bufferAttr;
 };
 
 namespace {
@@ -47,6 +49,16 @@ constexpr int frameBytes = 2 * sizeof(float);
 // A local server answers in milliseconds; one named elsewhere may not answer
 // at all, and the program's end waits for the synthesiser's start.
 constexpr auto connectTimeout = std::chrono::seconds(2);
+// A longer stream is longer by whole steps of 128 frames (2.7 ms at 48 kHz):
+// every step costs each key as much latency.
+constexpr int growthStep = 128;
+// The server keeps about three quarters of the length queued (the rest is
+// its own latency); a stream half as long again as a wait still has sound
+// queued at the wait's end.
+constexpr double waitMargin = 1.5;
+// After growing, the server needs a moment to fill the longer queue: a
+// dropout or a large request meanwhile says nothing about the length.
+constexpr auto settleTime = std::chrono::milliseconds(500);
 
 const PulseApi* pulseApi()
 {
@@ -77,7 +89,8 @@ const PulseApi* pulseApi()
                    sdldesk::bindSymbol(library, "pa_stream_set_buffer_attr", api.setBufferAttr) &&
                    sdldesk::bindSymbol(library, "pa_stream_disconnect", api.streamDisconnect) &&
                    sdldesk::bindSymbol(library, "pa_stream_unref", api.streamUnref) &&
-                   sdldesk::bindSymbol(library, "pa_operation_unref", api.operationUnref);
+                   sdldesk::bindSymbol(library, "pa_operation_unref", api.operationUnref) &&
+                   sdldesk::bindSymbol(library, "pa_stream_get_buffer_attr", api.bufferAttr);
         return all ? &api : nullptr;
     }();
     return loaded;
@@ -210,6 +223,18 @@ void PulseStream::onWrite(pa_stream* stream, size_t bytes, void* self)
         param.sched_priority = std::max(1, sched_get_priority_min(SCHED_FIFO) + 9);
         pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &param);
     }
+    auto now = std::chrono::steady_clock::now();
+    if (me->served_ != std::chrono::steady_clock::time_point{})
+        me->waited_ = now - me->served_;
+    me->served_ = now;
+    // The server asks for what its queue misses: a request for almost all of
+    // it means the queue nearly ran dry, a gap narrowly missed. Growing now
+    // may spare the next one.
+    if (me->counting_) {
+        const pa_buffer_attr* attr = me->pa_->bufferAttr(stream);
+        if (attr && attr->tlength != static_cast<uint32_t>(-1) && bytes + attr->minreq / 2 > attr->tlength)
+            me->grow();
+    }
     while (bytes >= static_cast<size_t>(frameBytes)) {
         void* data = nullptr;
         size_t size = bytes;
@@ -232,21 +257,37 @@ void PulseStream::onUnderflow(pa_stream*, void* self)
     if (!me->counting_)
         return;
     ++me->dropouts_;
-    // A stream just made longer needs a moment to fill to its new length;
-    // a dropout meanwhile says nothing about the length.
-    auto now = std::chrono::steady_clock::now();
-    if (now - me->grown_ < std::chrono::milliseconds(500))
-        return;
-    me->grown_ = now;
     me->grow();
+}
+
+double PulseStream::stoppedMs() const
+{
+    // The dropout is reported after the late request or before it: the
+    // wait is the one before the last request, or the one still going on.
+    auto since = std::chrono::steady_clock::now() - served_;
+    return std::chrono::duration<double, std::milli>(std::max(waited_, since)).count();
+}
+
+int PulseStream::lengthAfterDropout(int frames, int longest, int rate, double stoppedMs)
+{
+    if (frames >= longest || rate <= 0 || stoppedMs >= longest * 1000.0 / rate)
+        return frames;
+    int needed = static_cast<int>(std::ceil(stoppedMs * waitMargin * rate / 1000.0));
+    int next = std::max(frames + growthStep, needed);
+    next = (next + growthStep - 1) / growthStep * growthStep;
+    return std::min(next, longest);
 }
 
 void PulseStream::grow()
 {
-    int now = frames_.load();
-    if (now >= longest_)
+    auto now = std::chrono::steady_clock::now();
+    if (now - grown_ < settleTime)
         return;
-    int next = std::min(now * 2, longest_);
+    int current = frames_.load();
+    int next = lengthAfterDropout(current, longest_, rate_, stoppedMs());
+    if (next == current)
+        return;
+    grown_ = now;
     frames_ = next;
     pa_buffer_attr attr = attributes(next);
     // Runs on the server's thread, which holds the loop's lock already.

@@ -5,9 +5,13 @@
 //
 // The server tells us when the stream ran dry, and lets its length change
 // while it plays: a stream starts short, for a key's sound to follow the key
-// closely, and is made twice as long on a dropout, so that a busy machine
-// clicks once rather than for the rest of the session. SDL's stream offers
-// neither, which is why the synthesiser talks to the server itself.
+// closely, and is made longer when it ran dry, or nearly (the server asked
+// for almost all of it at once), so that a busy machine clicks once at most
+// rather than for the rest of the session. How much longer follows from how
+// long the stream waited to be served: a stop longer than the longest stream
+// (a machine that stopped altogether) leaves it as it is, since no length a
+// player would accept bridges that. SDL's stream offers neither, which is
+// why the synthesiser talks to the server itself.
 //
 // The library is opened at run time (as FluidSynth is): without it, or
 // without a server, open() fails quickly and the caller uses SDL's audio.
@@ -42,10 +46,19 @@ class PulseStream {
     int frames() const { return frames_.load(); }
     int dropouts() const { return dropouts_.load(); }
 
+    // The length, in frames, after the stream ran dry (or nearly) when it
+    // had waited stoppedMs to be served: at least a step longer, and long
+    // enough for such a wait to leave some sound queued; never past longest;
+    // unchanged for a wait that even the longest stream would not bridge.
+    static int lengthAfterDropout(int frames, int longest, int rate, double stoppedMs);
+
   private:
     static void onWrite(pa_stream* stream, size_t bytes, void* self);
     static void onUnderflow(pa_stream* stream, void* self);
+    // Called on the server's thread: from a dropout, or from a request
+    // that shows the queue all but empty.
     void grow();
+    double stoppedMs() const;
 
     const PulseApi* pa_ = nullptr;
     pa_threaded_mainloop* loop_ = nullptr;
@@ -56,7 +69,11 @@ class PulseStream {
     int rate_ = 0;
     int longest_ = 0;
     bool realtimeAsked_ = false;
-    std::chrono::steady_clock::time_point grown_{}; // the server's thread's alone
+    // The server's thread's alone: when the stream last grew, when it was
+    // last served, and how long it waited before that.
+    std::chrono::steady_clock::time_point grown_{};
+    std::chrono::steady_clock::time_point served_{};
+    std::chrono::steady_clock::duration waited_{};
     std::atomic<bool> counting_{false};
     std::atomic<int> frames_{0};
     std::atomic<int> dropouts_{0};
