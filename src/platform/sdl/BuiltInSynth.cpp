@@ -64,15 +64,14 @@ constexpr const char* soundFontVariable = "KELVARA_SOUNDFONT";
 constexpr const char* framesVariable = "KELVARA_AUDIO_FRAMES";
 constexpr int wantedRate = 48000;
 // The sound server's stream: 768 frames at 48 kHz (16 ms, of which the
-// server queues about 12) to start with; a dropout makes it long enough to
-// bridge the wait that caused it, up to 1024 (21 ms). A key then still sounds
-// within about 16 ms, a quarter of what a General MIDI player with a typical
-// buffer takes; a longer stream would make every key late for the sake of a
-// machine that stops now and then for longer than a player can wait
-// (bench/synth measures the curve: at 512 frames a busy machine clicks
-// several times a minute).
+// server queues about 12) to start with, so a key sounds within about 14 ms,
+// a quarter of what a General MIDI player with a typical buffer takes. A
+// dropout makes it long enough to bridge the wait that caused it, up to 2048
+// (43 ms), so on a machine that stops now and then for 10-20 ms the stream
+// grows to those stops instead of clicking at each. Stops that no such length
+// bridges leave it alone (bench/synth measures the curve and the growth).
 constexpr int serverStreamFrames = 768;
-constexpr int longestStreamFrames = 1024;
+constexpr int longestStreamFrames = 2048;
 // SDL's own drivers (the disk and dummy ones of the tests, ALSA where no
 // sound server runs) keep the buffer they have always had.
 constexpr int sdlBufferFrames = 256;
