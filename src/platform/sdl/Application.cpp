@@ -19,8 +19,8 @@
 //   active state       appIsActive, appMinimize
 //   screen and pointer screen size, cursorPos, priority
 #include "KeyMap.h"
-#include "LibraryNoise.h"
 #include "SdlDesktop.h"
+#include "platform/posix/LibraryNoise.h"
 
 #include "platform/Application.h"
 #include "platform/Keys.h"

@@ -7,7 +7,7 @@
 //
 //   headless  tests/platform/contract/HeadlessDriver.cpp (scripted events,
 //             the manual clock, the recorded screen)
-//   sdl       tests/sdl/SdlDriver.cpp (XTest keys and pointer on an Xvfb
+//   sdl       tests/platform/sdl/SdlDriver.cpp (XTest keys and pointer on an Xvfb
 //             display with a window manager, screen grabs)
 //   win32     tests/win32/Win32Driver.cpp (posted window messages, another
 //             window taking the focus, GetPixel)

@@ -1,6 +1,6 @@
-#include "LibraryNoise.h"
+#include "platform/posix/LibraryNoise.h"
 
-#include "SdlDesktop.h"
+#include "platform/sdl/SdlDesktop.h"
 
 #include <SDL.h>
 #include <alsa/asoundlib.h>

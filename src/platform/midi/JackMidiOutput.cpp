@@ -1,4 +1,4 @@
-#include "JackMidiOutput.h"
+#include "platform/midi/JackMidiOutput.h"
 
 #include <jack/midiport.h>
 

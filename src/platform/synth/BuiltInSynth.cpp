@@ -7,12 +7,12 @@
 //   lifetime     creation, the end, stage and messages
 //   loading      audio, SoundFont, and the instruments chosen later
 //   sound        rendering, with a limiter for many notes at once
-#include "BuiltInSynth.h"
+#include "platform/synth/BuiltInSynth.h"
 
-#include "LibraryNoise.h"
-#include "PulseStream.h"
-#include "RuntimeSymbol.h"
-#include "SdlDesktop.h"
+#include "platform/posix/LibraryNoise.h"
+#include "platform/posix/RuntimeSymbol.h"
+#include "platform/sdl/SdlDesktop.h"
+#include "platform/synth/PulseStream.h"
 
 // For the types of the calls only: the library is opened at run time.
 #include <dlfcn.h>

@@ -1,7 +1,7 @@
 // How long the sound server's stream becomes after it ran dry: long enough to
 // bridge the wait that emptied it, in whole steps, never past the longest
 // length, and not at all for a stop no accepted length would bridge.
-#include "platform/sdl/PulseStream.h"
+#include "platform/synth/PulseStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "JackPortLister.h"
+#include "platform/midi/JackPortLister.h"
 
 #include "platform/Time.h"
 

@@ -9,8 +9,8 @@
 #include "support/TempFolder.h"
 
 #include "platform/MidiDevices.h"
-#include "platform/sdl/BuiltInSynth.h"
-#include "platform/sdl/MidiSources.h"
+#include "platform/midi/MidiSources.h"
+#include "platform/synth/BuiltInSynth.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

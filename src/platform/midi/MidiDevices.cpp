@@ -17,12 +17,12 @@
 //   names     UTF-8 port names as the 8-bit names of the list
 //   sources   the table, and how each source lists and opens
 //   the seam  winmm's calls on top of the table
-#include "MidiSources.h"
+#include "platform/midi/MidiSources.h"
 
-#include "BuiltInSynth.h"
-#include "JackMidiOutput.h"
-#include "JackPortLister.h"
-#include "LibraryNoise.h"
+#include "platform/midi/JackMidiOutput.h"
+#include "platform/midi/JackPortLister.h"
+#include "platform/posix/LibraryNoise.h"
+#include "platform/synth/BuiltInSynth.h"
 
 #include "platform/MidiDevices.h"
 

@@ -1,5 +1,5 @@
-#include "PulseStream.h"
-#include "RuntimeSymbol.h"
+#include "platform/synth/PulseStream.h"
+#include "platform/posix/RuntimeSymbol.h"
 
 // For the types of the calls only: the library is opened at run time.
 #include <dlfcn.h>
