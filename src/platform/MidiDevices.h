@@ -12,6 +12,17 @@ using MidiHandle = intptr_t; // 0 = none
 
 constexpr int32_t midiMapperId = -1;
 
+// The result codes of every MIDI call, winmm's values (MMRESULT), which the
+// Windows backend passes on as they come.
+enum MidiResult : uint32_t {
+    midiResultOk = 0,
+    midiResultError = 1,
+    midiResultBadDevice = 2,
+    midiResultAllocated = 4,
+    midiResultBadHandle = 5,
+    midiResultNoDriver = 6,
+};
+
 int32_t midiOutNumDevs();
 // The product name of a device (at most 31 characters); false when the
 // device cannot be queried.

@@ -179,41 +179,41 @@ uint32_t plat::midiOutOpen(MidiHandle& handle, int32_t id)
     handle = 0;
     bool exists = id == midiMapperId || (id >= 0 && id < static_cast<int32_t>(s.devices.size()));
     if (!exists)
-        return 2; // MMSYSERR_BADDEVICEID
+        return midiResultBadDevice;
     if (s.openFails.count(id))
-        return 4; // MMSYSERR_ALLOCATED
+        return midiResultAllocated;
     handle = s.nextHandle++;
     s.openHandles[handle] = id;
     record(headless::MidiOp::Open, id, 0);
-    return 0;
+    return midiResultOk;
 }
 
 uint32_t plat::midiOutReset(MidiHandle handle)
 {
     auto it = st().openHandles.find(handle);
     if (it == st().openHandles.end())
-        return 5; // MMSYSERR_INVALHANDLE
+        return midiResultBadHandle;
     record(headless::MidiOp::Reset, it->second, 0);
-    return 0;
+    return midiResultOk;
 }
 
 uint32_t plat::midiOutClose(MidiHandle handle)
 {
     auto it = st().openHandles.find(handle);
     if (it == st().openHandles.end())
-        return 5;
+        return midiResultBadHandle;
     record(headless::MidiOp::Close, it->second, 0);
     st().openHandles.erase(it);
-    return 0;
+    return midiResultOk;
 }
 
 uint32_t plat::midiOutShortMsg(MidiHandle handle, uint32_t message)
 {
     auto it = st().openHandles.find(handle);
     if (it == st().openHandles.end())
-        return 5;
+        return midiResultBadHandle;
     record(headless::MidiOp::Short, it->second, message);
-    return 0;
+    return midiResultOk;
 }
 
 // ============================================================== folders, keys, shell

@@ -38,14 +38,6 @@
 
 namespace {
 
-// winmm's result codes, which the callers know.
-constexpr uint32_t resultOk = 0;
-constexpr uint32_t resultError = 1;
-constexpr uint32_t resultBadDevice = 2;
-constexpr uint32_t resultAllocated = 4;
-constexpr uint32_t resultBadHandle = 5;
-constexpr uint32_t resultNoDriver = 6;
-
 constexpr const char* clientName = "Kelvara Piano";
 constexpr const char* portName = "MIDI out";
 constexpr size_t longestName = 31;
@@ -340,7 +332,7 @@ std::unique_ptr<MidiOutput> openAlsa(const std::string& port, uint32_t& result)
 {
     std::unique_ptr<RtMidiOut> out = connectAlsa();
     if (!out) {
-        result = resultNoDriver;
+        result = plat::midiResultNoDriver;
         return nullptr;
     }
     try {
@@ -349,16 +341,16 @@ std::unique_ptr<MidiOutput> openAlsa(const std::string& port, uint32_t& result)
             if (out->getPortName(i) == port) {
                 out->openPort(i, portName);
                 if (!out->isPortOpen()) {
-                    result = resultAllocated;
+                    result = plat::midiResultAllocated;
                     return nullptr;
                 }
                 return std::make_unique<AlsaOutput>(std::move(out));
             }
     } catch (...) {
-        result = resultAllocated;
+        result = plat::midiResultAllocated;
         return nullptr;
     }
-    result = resultBadDevice;
+    result = plat::midiResultBadDevice;
     return nullptr;
 }
 
@@ -373,7 +365,7 @@ std::unique_ptr<MidiOutput> openJack(const std::string& destination, uint32_t& r
 {
     auto out = std::make_unique<JackOutput>();
     if (!out->open(destination)) {
-        result = resultBadDevice;
+        result = plat::midiResultBadDevice;
         return nullptr;
     }
     return out;
@@ -409,7 +401,7 @@ std::unique_ptr<MidiOutput> openOwnAlsa(const std::string&, uint32_t& result)
 {
     std::unique_ptr<RtMidiOut> out = connectAlsa();
     if (!out) {
-        result = resultNoDriver;
+        result = plat::midiResultNoDriver;
         return nullptr;
     }
     // A port of our own is never "open" to RtMidi (that means connected to
@@ -423,7 +415,7 @@ std::unique_ptr<MidiOutput> openOwnAlsa(const std::string&, uint32_t& result)
         failed = true;
     }
     if (failed) {
-        result = resultAllocated;
+        result = plat::midiResultAllocated;
         return nullptr;
     }
     return std::make_unique<AlsaOutput>(std::move(out));
@@ -434,7 +426,7 @@ std::unique_ptr<MidiOutput> openSynth(const std::string&, uint32_t& result)
     try {
         return std::make_unique<SynthOutput>();
     } catch (...) {
-        result = resultError;
+        result = plat::midiResultError;
         return nullptr;
     }
 }
@@ -545,47 +537,47 @@ uint32_t plat::midiOutOpen(MidiHandle& handle, int32_t id)
         if (!s.listed)
             listDevices();
         if (id < 0 || id >= static_cast<int32_t>(s.devices.size()))
-            return resultBadDevice;
+            return plat::midiResultBadDevice;
         source = sourceNamed(s.devices[id].source);
         port = s.devices[id].port;
         if (!source)
-            return resultBadDevice;
+            return plat::midiResultBadDevice;
     }
     closeClientsOfVanishedServer();
-    uint32_t result = resultError;
+    uint32_t result = plat::midiResultError;
     std::unique_ptr<MidiOutput> output = source->open(port, result);
     if (!output)
         return result;
     handle = s.nextHandle++;
     s.open[handle] = std::move(output);
-    return resultOk;
+    return plat::midiResultOk;
 }
 
 uint32_t plat::midiOutReset(MidiHandle handle)
 {
     MidiOutput* output = find(handle);
     if (!output)
-        return resultBadHandle;
+        return plat::midiResultBadHandle;
     output->reset();
-    return resultOk;
+    return plat::midiResultOk;
 }
 
 uint32_t plat::midiOutClose(MidiHandle handle)
 {
     auto it = state().open.find(handle);
     if (it == state().open.end())
-        return resultBadHandle;
+        return plat::midiResultBadHandle;
     // Closing a port, or waiting for the synthesiser's load, happens here.
     it->second->close();
     state().open.erase(it);
-    return resultOk;
+    return plat::midiResultOk;
 }
 
 uint32_t plat::midiOutShortMsg(MidiHandle handle, uint32_t message)
 {
     MidiOutput* output = find(handle);
     if (!output)
-        return resultBadHandle;
+        return plat::midiResultBadHandle;
     output->send(message);
-    return resultOk;
+    return plat::midiResultOk;
 }
