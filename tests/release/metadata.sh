@@ -29,8 +29,8 @@ desktop="$prefix/share/applications/$app_id.desktop"
 metainfo="$prefix/share/metainfo/$app_id.metainfo.xml"
 [ -f "$desktop" ] || fail "no share/applications/$app_id.desktop"
 [ -f "$metainfo" ] || fail "no share/metainfo/$app_id.metainfo.xml"
-[ "$(ls "$prefix/share/applications" "$prefix/share/metainfo" | grep -c '\.')" = 2 ] ||
-  fail "other desktop entries or metainfo files: $(ls "$prefix/share/applications" "$prefix/share/metainfo")"
+others=$(find "$prefix/share/applications" "$prefix/share/metainfo" -type f ! -path "$desktop" ! -path "$metainfo")
+[ -z "$others" ] || fail "other desktop entries or metainfo files: $others"
 
 # ---------------------------------------------------------------- desktop entry
 out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
@@ -42,13 +42,13 @@ echo "metadata test: desktop-file-validate $(basename "$desktop"): no remarks"
 # reverse-DNS" (an info note). Everything else must be clean. No network: the
 # homepage does not exist yet, and the result must not depend on the mirror of
 # the day.
-explained='^I: [^ ]+ cid-maybe-not-rdns '
+explained='^ *I: [^ ]+ cid-maybe-not-rdns '
 validate() { # appstreamcli ARGS...: fails on an error or an unexplained note
   local out rc=0
   out=$(appstreamcli "$@" 2>&1) || rc=$?
   echo "$out" | sed 's/^/    /'
   [ "$rc" = 0 ] || fail "appstreamcli $1 failed ($rc)"
-  if echo "$out" | grep -E '^[EWIP]: ' | grep -vqE "$explained"; then
+  if echo "$out" | grep -E '^ *[EWIP]: ' | grep -vqE "$explained"; then
     fail "appstreamcli $1: notes beyond the explained one"
   fi
 }
