@@ -71,7 +71,7 @@ cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   unmount_all
-  # Never delete through a mount that is still there (/dev of this machine).
+  # Never delete through a mount that is still there (the download cache).
   if [ -n "$work" ] && [ -d "$work" ]; then
     if grep -qF " $work/" /proc/self/mounts; then
       echo "clean install: $work still has mounts; left in place" >&2
@@ -82,6 +82,10 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+
+# The root is thrown away after the run: dpkg's syncs to disk, most of the
+# cost of unpacking, would buy nothing.
+apt_fast=(-o Dpkg::Options::=--force-unsafe-io)
 
 # Runs a command inside the root as root, with a plain environment.
 in_root() {
@@ -129,8 +133,10 @@ root="$work/root"
 mkdir "$root"
 tar -C "$root" --numeric-owner -xf "$tarball"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The root keeps the device nodes debootstrap made; this machine's /dev is
+# not shared with it. Shared memory is the root's own, as a booted system's.
 mount_in_root proc "$root/proc" -t proc
-mount_in_root /dev "$root/dev" --bind
+mount_in_root tmpfs "$root/dev/shm" -t tmpfs -o mode=1777,nosuid,nodev
 mount_in_root "$archives" "$root/var/cache/apt/archives" --bind
 cp "$deb" "$root/tmp/"
 package_file="/tmp/$(basename "$deb")"
@@ -153,7 +159,7 @@ snapshot >"$work/fresh"
 # ------------------------------------------------------------- install
 
 step "apt install ./$(basename "$deb")"
-in_root apt install -y -o APT::Keep-Downloaded-Packages=true "$package_file" >"$work/install.log" 2>&1 ||
+in_root apt install -y "${apt_fast[@]}" -o APT::Keep-Downloaded-Packages=true "$package_file" >"$work/install.log" 2>&1 ||
   fail "apt install failed: $(tail -n 30 "$work/install.log")"
 grep -E '^(Need to get|After this operation)' "$work/install.log" | sed 's/^/    /' || true
 in_root dpkg-query -W -f='${Status}' kelvara-piano | grep -q 'install ok installed' || fail "not installed"
@@ -222,7 +228,7 @@ for _ in $(seq 160); do
 done
 [ -n "$status" ] || fail "the installed program did not end on Esc"
 [ "$status" = 0 ] || fail "the installed program ended with $status: $(cat "$work/out")"
-if [ -s "$work/out" ]; then sed 's/^/    program: /' "$work/out"; fi
+[ ! -s "$work/out" ] || fail "the installed program printed: $(cat "$work/out")"
 # /usr/bin is not the user's to write: the options go to the user's folder.
 [ -f "$root/home/player/.config/kelvara/options.cfg" ] || fail "no ~/.config/kelvara/options.cfg after Esc"
 [ ! -e "$root/usr/bin/options.cfg" ] || fail "options.cfg written beside the installed program"
@@ -234,7 +240,7 @@ pids=()
 # ------------------------------------------------------------- remove
 
 step "apt purge kelvara-piano"
-in_root apt purge -y kelvara-piano >"$work/purge.log" 2>&1 || fail "apt purge failed: $(tail -n 30 "$work/purge.log")"
+in_root apt purge -y "${apt_fast[@]}" kelvara-piano >"$work/purge.log" 2>&1 || fail "apt purge failed: $(tail -n 30 "$work/purge.log")"
 if in_root dpkg-query -W -f='${Status}' kelvara-piano 2>/dev/null | grep -q 'installed'; then
   fail "kelvara-piano still installed after purge"
 fi
@@ -255,7 +261,7 @@ comm -23 <(paths "$work/removed") "$work/owned" >"$work/foreign"
 echo "    $(grep -c . "$work/removed") paths removed, none left"
 
 step "apt autoremove --purge"
-in_root apt autoremove --purge -y >"$work/autoremove.log" 2>&1 ||
+in_root apt autoremove --purge -y "${apt_fast[@]}" >"$work/autoremove.log" 2>&1 ||
   fail "apt autoremove failed: $(tail -n 30 "$work/autoremove.log")"
 snapshot >"$work/after"
 diff "$work/fresh" "$work/after" >"$work/system.diff" ||
