@@ -52,9 +52,9 @@ $(diff <(echo "$expected") <(echo "$files") || true)"
 
   # ---- VERSIONINFO: the fixed numbers after the 0xFEEF04BD signature, then
   # the strings (UTF-16) as key and value, one after the other.
-  wrestool -x --type=version "$exe" >"$res/version.bin" || fail "zip: the program has no VERSIONINFO"
+  wrestool -x --raw --type=version "$exe" >"$res/version.bin" || fail "zip: the program has no VERSIONINFO"
   local at numbers major minor patch
-  at=$(grep -obUaP '\xbd\x04\xef\xfe' "$res/version.bin" | head -1 | cut -d: -f1)
+  at=$(LC_ALL=C grep -obUaP '\xbd\x04\xef\xfe' "$res/version.bin" | head -1 | cut -d: -f1)
   [ -n "$at" ] || fail "zip: VERSIONINFO without its fixed part"
   # dwFileVersionMS, dwFileVersionLS, dwProductVersionMS, dwProductVersionLS
   # as 16-bit words, low half first.
