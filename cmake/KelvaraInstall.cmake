@@ -3,23 +3,43 @@
 #   share/kelvara/                            its read-only data: the help page
 #                                             and a sample styles.cfg, found by
 #                                             the program at <bin>/../share/kelvara
-#   share/applications/kelvara-piano.desktop  the desktop's menu entry
+#   share/applications/APP_ID.desktop         the desktop's menu entry
 #   share/icons/hicolor/scalable/apps/        the entry's icon
+#   share/metainfo/APP_ID.metainfo.xml        what software centres show
 #   share/man/man1/kelvara-piano.1.gz         the manual page
 #   share/doc/kelvara-piano/                  copyright and changelog
-# The user's options are kept in the user's configuration folder whenever the
-# program's own folder is not writable, as under a system prefix.
+# (APP_ID is KELVARA_APP_ID.) The user's options are kept in the user's
+# configuration folder whenever the program's own folder is not writable, as
+# under a system prefix.
 #
 # `cpack -G DEB` in a release build makes kelvara-piano_VERSION_amd64.deb of
 # the same files under /usr.
-install(TARGETS kelvara-piano RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/assets/runtime/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvara)
+#
+# On Windows everything sits in one folder, as the program looks for it
+# beside itself, and `cpack` makes kelvara-piano-VERSION-win64.zip of it with
+# the licence and a short read-me.
 if(WIN32)
+  install(TARGETS kelvara-piano RUNTIME DESTINATION .)
+  install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/assets/runtime/ DESTINATION .)
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/assets/windows/README.txt DESTINATION .)
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME kelvara-piano)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_FILE_NAME kelvara-piano-${PROJECT_VERSION}-win64)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
   return()
 endif()
 
+install(TARGETS kelvara-piano RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/assets/runtime/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvara)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/assets/desktop/kelvara-piano.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications RENAME ${KELVARA_APP_ID}.desktop)
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/assets/desktop/kelvara-piano.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/${KELVARA_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/${KELVARA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/assets/desktop/kelvara-piano.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 

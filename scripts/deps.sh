@@ -23,6 +23,7 @@ test_packages=(
   jackd2 sox
   dpkg-dev file lintian
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
+  librsvg2-bin icoutils zip unzip appstream desktop-file-utils debootstrap
 )
 bench_packages=(
   libxdamage-dev jack-keyboard

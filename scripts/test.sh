@@ -3,7 +3,9 @@
 #   0. every C++ file as .clang-format formats it
 #   1. the program, tests and benchmarks with warnings as errors; all tests
 #      (unit, component, end-to-end under Xvfb)
-#   1b. the Debian package of the release build (build/run), checked and run
+#   1b. the Debian package of the release build (build/run), checked and run;
+#       its desktop entry and software-centre metadata validated; the package
+#       installed, run and purged on a clean Debian 12 (tests/release/)
 #   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer
 #   3. the file-reader fuzz target (clang, libFuzzer) for a bounded time
 #   4. the Windows build (mingw-w64) with its tests under Wine
@@ -37,6 +39,8 @@ cmake -S "$top" -B "$top/build/run" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVAR
   "${launcher[@]}" >/dev/null
 cmake --build "$top/build/run" -j "$jobs" --target kelvara-piano
 "$top/tests/package/run.sh" "$top/build/run"
+"$top/tests/release/metadata.sh" "$top/build/run"
+"$top/tests/release/clean-install.sh" "$top/build/run"
 
 stage "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$top/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARA_WERROR=ON \

@@ -69,11 +69,12 @@ TEST(InstalledPiano, FindsItsFilesAndKeepsItsOptionsInTheUserFolder)
     ASSERT_TRUE(TempFolder::exists(data + "/Help/" + helpName));
     ASSERT_TRUE(TempFolder::exists(data + "/styles.cfg"));
     EXPECT_FALSE(TempFolder::exists(prefix + "/bin/styles.cfg")) << "the styles must come from the data folder";
-    std::string entry = TempFolder::read(prefix + "/share/applications/kelvara-piano.desktop");
+    std::string entry = TempFolder::read(prefix + "/share/applications/" KELVARA_APP_ID ".desktop");
     EXPECT_NE(entry.find("\nExec=kelvara-piano"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nIcon=kelvara-piano\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nName=Kelvara Virtual Piano Keyboard\n"), std::string::npos) << entry;
     EXPECT_TRUE(TempFolder::exists(prefix + "/share/icons/hicolor/scalable/apps/kelvara-piano.svg"));
+    EXPECT_TRUE(TempFolder::exists(prefix + "/share/metainfo/" KELVARA_APP_ID ".metainfo.xml"));
 
     // The user: not allowed to write beside the program.
     std::optional<uid_t> user;

@@ -6,7 +6,8 @@
 #      (SDL2, FluidSynth, the Tahoma-metric font) are there, the SoundFont
 #      recommended
 #   3. its file list: the program, help page, styles, desktop entry, icon,
-#      manual page, copyright and changelog, and nothing else
+#      software-centre metadata, manual page, copyright and changelog, and
+#      nothing else
 #   4. extracted with dpkg-deb -x into a scratch folder: --help and --version
 #      print and exit 0, another argument is one line on stderr and exit 2;
 #      started under Xvfb the program shows its window and Esc ends it with 0
@@ -18,6 +19,8 @@ fail() { echo "package test: $*" >&2; exit 1; }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
+app_id=$(sed -n 's/^KELVARA_APP_ID:INTERNAL=//p' "$build/CMakeCache.txt")
+[ -n "$app_id" ] || fail "no KELVARA_APP_ID in $build/CMakeCache.txt"
 deb="$build/kelvara-piano_${version}_amd64.deb"
 rm -f "$deb"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvara-package.XXXXXX")
@@ -52,13 +55,14 @@ names Recommends | grep -qxF fluid-soundfont-gm || fail "Recommends: $(field Rec
 
 # ---------------------------------------------------------------- file list
 expected_files="./usr/bin/kelvara-piano
-./usr/share/applications/kelvara-piano.desktop
+./usr/share/applications/$app_id.desktop
 ./usr/share/doc/kelvara-piano/changelog.gz
 ./usr/share/doc/kelvara-piano/copyright
 ./usr/share/icons/hicolor/scalable/apps/kelvara-piano.svg
 ./usr/share/kelvara/Help/Kelvara Virtual Piano Keyboard.html
 ./usr/share/kelvara/styles.cfg
-./usr/share/man/man1/kelvara-piano.1.gz"
+./usr/share/man/man1/kelvara-piano.1.gz
+./usr/share/metainfo/$app_id.metainfo.xml"
 files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort)
 [ "$files" = "$expected_files" ] || fail "files differ:
 $(diff <(echo "$expected_files") <(echo "$files") || true)"

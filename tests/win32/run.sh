@@ -9,7 +9,10 @@
 #   5. smoke tests: the window demo (keys, mouse, pop-up focus, presenting),
 #      then kelvara-piano.exe itself, its window compared with the Linux
 #      headless picture (kelvara-snapshot; KELVARA_SNAPSHOT names a built
-#      one, else it is built in BUILD_DIR/linux); then on a desktop at 200 %.
+#      one, else it is built in BUILD_DIR/linux); then on a desktop at 200 %;
+#   6. the download: kelvara-piano-VERSION-win64.zip, its files, the
+#      program's icon and VERSIONINFO, the unzipped program under Wine
+#      (tests/release/windows-zip.sh).
 #
 # Pictures and logs go to BUILD_DIR/smoke.
 set -euo pipefail
@@ -164,5 +167,10 @@ smoke_program
 
 step "kelvara-piano.exe at 200 %"
 smoke_scaled
+
+step "the Windows download (zip)"
+# shellcheck source=tests/release/windows-zip.sh
+. "$top/tests/release/windows-zip.sh"
+check_windows_zip
 
 step "all Windows tests passed"

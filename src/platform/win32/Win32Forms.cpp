@@ -111,8 +111,15 @@ bool ensureWindowClass()
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = formProc;
     wc.hInstance = d.instance;
+    // Icon resource 1 holds every size from 16 to 256: the large one for
+    // Alt+Tab, the small one picked at its own size for the taskbar and the
+    // window's system menu rather than shrunk from the large one.
     wc.hIcon = ::LoadIconA(d.instance, MAKEINTRESOURCEA(1));
-    if (!wc.hIcon)
+    if (wc.hIcon)
+        wc.hIconSm = static_cast<HICON>(::LoadImageA(d.instance, MAKEINTRESOURCEA(1), IMAGE_ICON,
+                                                     ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON),
+                                                     LR_DEFAULTCOLOR));
+    else
         wc.hIcon = ::LoadIconA(nullptr, IDI_APPLICATION);
     wc.lpszClassName = windowClassName;
     d.windowClass = ::RegisterClassExA(&wc);
