@@ -194,6 +194,8 @@ void MidiSynth::chooseOutput(int32_t device, const AnsiString& name)
 {
     options_.midiDevice = device;
     options_.midiDeviceName = name;
+    // Input notes end on the device that plays them, before it goes.
+    releaseAllInputNotes();
     // The list may have moved while the menu was up: the device is found by
     // the name it was chosen by.
     selectOutput(findOutputDevice(device, name));
