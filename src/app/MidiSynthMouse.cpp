@@ -13,6 +13,7 @@
 #include "midi/GeneralMidi.h"
 #include "midi/MidiPort.h"
 #include "platform/Application.h"
+#include "platform/MidiInput.h"
 #include "windows/PageLinks.h"
 #include "windows/Wdialog.h"
 #include "windows/WfreeAppsSplashScreen.h"
@@ -40,6 +41,21 @@ constexpr int32_t transposeSteps[5] = {-12, -1, 0, 1, 12};
 AnsiString checked(bool on, const AnsiString& text)
 {
     return on ? "#" + text : text;
+}
+
+// The greyed heading of the Output menu's input devices.
+constexpr const char* inputHeading = "MIDI input";
+
+// The input devices whose name can be queried, in system order.
+void listInputDevices(Llist<AnsiString>& names)
+{
+    names.resize(0);
+    const int32_t count = plat::midiInNumDevs();
+    for (int32_t id = 0; id < count; ++id) {
+        AnsiString name;
+        if (plat::midiInDeviceName(id, name))
+            names.append(name);
+    }
 }
 
 } // namespace
@@ -149,6 +165,8 @@ void MidiSynth::openPanelMenu(int32_t label, int32_t button)
 
     Llist<AnsiString> items;
     Llist<AnsiString> devices; // the Output menu's, as they are now
+    Llist<AnsiString> inputs;  // the input devices below them
+    int32_t firstInput = -1;   // the item of the first input device
     if (label == labelPiano) {
         items.append(checked(options_.showKeyAssignment, "Show Key Assignments|F1"));
         items.append(checked(options_.whiteModel, "White Model"));
@@ -168,6 +186,19 @@ void MidiSynth::openPanelMenu(int32_t label, int32_t button)
         const int32_t current = selectedOutputDevice(devices) + 1;
         if (current >= 0 && current <= items.top)
             items.at(current) = "#" + items.at(current);
+        // With no input device the menu is the output list alone.
+        listInputDevices(inputs);
+        if (inputs.count() > 0) {
+            items.append("-@" + AnsiString(inputHeading));
+            items.append(openInputName_.empty() ? "#None" : "None");
+            firstInput = items.count();
+            bool marked = false;
+            for (const AnsiString& name : inputs) {
+                const bool open = !marked && name == openInputName_;
+                marked = marked || open;
+                items.append(open ? "#" + name : name);
+            }
+        }
     }
 
     openMenu = label;
@@ -185,6 +216,14 @@ void MidiSynth::openPanelMenu(int32_t label, int32_t button)
     }
     if (label == labelPiano) {
         mainMenuAction(chosen);
+        return;
+    }
+    if (firstInput >= 0 && chosen >= firstInput - 2) {
+        // The heading is no choice.
+        if (chosen == firstInput - 1)
+            chooseInput("");
+        else if (chosen >= firstInput)
+            chooseInput(inputs.at(chosen - firstInput));
         return;
     }
     chooseOutput(chosen - 1, chosen == 0 ? AnsiString(midiMapperName) : devices.at(chosen - 1));

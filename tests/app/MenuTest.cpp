@@ -391,3 +391,73 @@ TEST_F(MenuTest, ADeviceMissingForOneRunIsUsedAgainWhenBackAndAMenuChoiceReplace
     finish();
     EXPECT_EQ(optionsFile(), fileHead + "midiDevice=2\r\nmidiDeviceName=Port A\r\n" + fileTail);
 }
+
+// ============================================================== MIDI input in the Output menu
+
+// Below the outputs: a separator, the greyed heading, "None" and the input
+// devices, the open one marked; a choice is kept by name and found again
+// when the devices come in another order at the next start.
+TEST_F(MenuTest, InputDevicesFollowTheOutputsAndAChoiceIsKeptByNameAcrossARestart)
+{
+    headless::setMidiInputDevices({"Keys A", "Keys B"});
+    openWith({"Port A"});
+    Seen seen;
+    watchAt(headless::now() + 5, seen);
+    choose(1, 5); // "Keys B"
+    EXPECT_EQ(seen.items,
+              (std::vector<std::string>{"#Midi Mapper", "Port A", "-@MIDI input", "#None", "Keys A", "Keys B"}));
+    const SelectorItem heading = parseSelectorItem(seen.items.at(2));
+    EXPECT_TRUE(heading.separator);
+    EXPECT_TRUE(heading.disabled);
+    EXPECT_EQ(headless::openInputDevice(), 1);
+    EXPECT_EQ(program->options.midiInputName, "Keys B");
+    // The output stays as it was.
+    EXPECT_EQ(program->options.midiDevice, -1);
+
+    watchAt(headless::now() + 5, seen);
+    choose(1, 2); // the heading: no choice
+    EXPECT_EQ(seen.items.at(3), "None");
+    EXPECT_EQ(seen.items.at(5), "#Keys B");
+    EXPECT_EQ(headless::openInputDevice(), 1);
+    finish();
+    EXPECT_EQ(optionsFile(), fileHead + "midiDevice=-1\r\nmidiInputName=Keys B\r\n" + fileTail);
+
+    headless::setMidiInputDevices({"Keys B", "Keys C", "Keys A"});
+    start();
+    EXPECT_EQ(headless::openInputDevice(), 0);
+    synth = &layOut();
+    watchAt(headless::now() + 5, seen);
+    choose(1, 3); // "None"
+    EXPECT_EQ(seen.items.at(4), "#Keys B");
+    EXPECT_EQ(headless::openInputDevice(), -1);
+    EXPECT_TRUE(program->options.midiInputName.empty());
+    finish();
+    // None chosen: the file has exactly the lines it had before input existed.
+    EXPECT_EQ(optionsFile(), fileHead + "midiDevice=-1\r\n" + fileTail);
+}
+
+// A device that will not open is no choice that plays: "None" stays marked,
+// the name is kept for the next start.
+TEST_F(MenuTest, AnInputDeviceThatFailsToOpenLeavesNoneMarked)
+{
+    headless::setMidiInputDevices({"Keys A"});
+    headless::setInputOpenFails(0, true);
+    openWith({});
+    choose(1, 3);
+    EXPECT_EQ(headless::openInputDevice(), -1);
+    Seen seen;
+    watchAt(headless::now() + 5, seen);
+    choose(1, -1);
+    EXPECT_EQ(seen.items, (std::vector<std::string>{"#Midi Mapper", "-@MIDI input", "#None", "Keys A"}));
+    EXPECT_EQ(program->options.midiInputName, "Keys A");
+}
+
+// With no input device the Output menu is the output list alone.
+TEST_F(MenuTest, NoInputDeviceLeavesTheOutputMenuAsItWas)
+{
+    openWith({"Port A"});
+    Seen seen;
+    watchAt(headless::now() + 5, seen);
+    choose(1, -1);
+    EXPECT_EQ(seen.items, (std::vector<std::string>{"#Midi Mapper", "Port A"}));
+}
