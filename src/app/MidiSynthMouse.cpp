@@ -178,8 +178,9 @@ void MidiSynth::openPanelMenu(int32_t label, int32_t button)
     } else {
         listOutputDevices(devices);
         items.append(midiMapperName);
+        // A device's name is shown as it is, never read as item markers.
         for (int32_t i = 0; i <= devices.top; ++i)
-            items.append(devices.at(i));
+            items.append(literalItem(devices.at(i)));
         // Position p stands for device p - 1: "Midi Mapper" is device -1.
         // The mark goes to the device that plays, which is not the stored
         // one when that has gone.
@@ -196,7 +197,7 @@ void MidiSynth::openPanelMenu(int32_t label, int32_t button)
             for (const AnsiString& name : inputs) {
                 const bool open = !marked && name == openInputName_;
                 marked = marked || open;
-                items.append(open ? "#" + name : name);
+                items.append(open ? "#" + literalItem(name) : literalItem(name));
             }
         }
     }
