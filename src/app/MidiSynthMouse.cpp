@@ -239,11 +239,14 @@ void MidiSynth::chooseOutput(int32_t device, const AnsiString& name)
     // The list may have moved while the menu was up: the device is found by
     // the name it was chosen by.
     selectOutput(findOutputDevice(device, name));
-    // The new device plays what the display shows, as the one opened at
+    // The new device plays what the panel shows, as the one opened at
     // start-up does.
     Instrument& v = voice();
     sendProgramChange(v.program, v.channel);
     v.sendVolume(1.0);
+    // Held notes keep sounding on the new device as the button shows.
+    if (v.sustain)
+        sendSustain(true, v.channel);
 }
 
 void MidiSynth::mainMenuAction(int32_t item)
