@@ -31,11 +31,7 @@ build_harness kelvara-latency
 begin_work kelvara-midi-in
 start_display 1280 1024
 
-jack_name=kelvara-midi-in-$$
-export JACK_DEFAULT_SERVER=$jack_name JACK_NO_START_SERVER=1
-jackd -n "$jack_name" -d dummy -r 48000 -p 64 >"$work/jackd.log" 2>&1 &
-started+=($!)
-wait_for 100 jack_lsp || { say "jackd did not start"; exit 1; }
+start_jack kelvara-midi-in
 
 # Our program sends on its own JACK port, which the recorder connects to.
 app=$work/app

@@ -3,6 +3,7 @@
 // each source says when it is gone, the device list shows other programs'
 // outputs by their full names and never a port of ours, and a device or a
 // server that is not there fails quietly.
+#include "CapturedStderr.h"
 #include "ChildProcess.h"
 #include "JackServer.h"
 #include "MidiSender.h"
@@ -24,36 +25,6 @@
 namespace {
 
 constexpr const char* ownPort = "Kelvara Piano:MIDI in";
-
-// Everything written to the error stream while it lives.
-class CapturedStderr {
-  public:
-    CapturedStderr()
-    {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        if (pipe(fds_) == 0)
-            dup2(fds_[1], 2);
-    }
-    std::string finish()
-    {
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        close(saved_);
-        close(fds_[1]);
-        std::string out;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(fds_[0], buf, sizeof buf)) > 0)
-            out.append(buf, static_cast<size_t>(n));
-        close(fds_[0]);
-        return out;
-    }
-
-  private:
-    int saved_ = -1;
-    int fds_[2] = {-1, -1};
-};
 
 // "own 90 3c 50", "device gone"
 std::string text(const plat::MidiInEvent& e)
