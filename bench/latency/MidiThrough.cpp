@@ -212,6 +212,7 @@ int runThrough(const ThroughOptions& o)
         // Note-on and note-off of each note at even steps: two messages per
         // step of burstMs / burst.
         std::vector<std::string> expected;
+        const uint32_t xrunsBefore = sink.xruns();
         const auto start = std::chrono::steady_clock::now();
         for (int32_t i = 0; i < o.burst; ++i) {
             const auto note = static_cast<uint8_t>(48 + i % 36);
@@ -224,19 +225,28 @@ int runThrough(const ThroughOptions& o)
             expected.push_back("on " + std::to_string(note));
             expected.push_back("off " + std::to_string(note));
         }
-        sink.waitQuiet(500, 5000);
+        // Everything until half a second passes with nothing more.
         std::vector<std::string> got;
         MidiEvent e;
-        while (sink.next(e, jack_get_time()))
+        while (sink.next(e, jack_get_time() + 500000))
             if (e.isNoteOn() || e.isNoteOff())
                 got.push_back((e.isNoteOn() ? "on " : "off ") + std::to_string(e.data1()));
         size_t inOrder = 0;
         while (inOrder < got.size() && inOrder < expected.size() && got[inOrder] == expected[inOrder])
             ++inOrder;
         const bool whole = got == expected;
-        std::printf("  burst: %d notes in %d ms: %zu of %zu note-ons/offs came out, the first %zu in order: %s\n",
+        const uint32_t xruns = sink.xruns() - xrunsBefore;
+        std::printf("  burst: %d notes in %d ms: %zu of %zu note-ons/offs came out, the first %zu in order: %s "
+                    "(server xruns meanwhile: %u)\n",
                     o.burst, o.burstMs, got.size(), expected.size(), inOrder,
-                    whole ? "all, in order" : "NOT all in order");
+                    whole ? "all, in order" : "NOT all in order", xruns);
+        results.set("burst.xruns", xruns);
+        if (!whole) {
+            std::printf("    from the first difference on, sent | came out:\n");
+            for (size_t i = inOrder; i < inOrder + 8 && (i < expected.size() || i < got.size()); ++i)
+                std::printf("      %-8s | %s\n", i < expected.size() ? expected[i].c_str() : "",
+                            i < got.size() ? got[i].c_str() : "");
+        }
         results.set("burst.sent", static_cast<double>(expected.size()));
         results.set("burst.received", static_cast<double>(got.size()));
         results.set("burst.in_order", whole ? "yes" : "no");

@@ -65,13 +65,13 @@ through kelvara-piano "Kelvara Piano:MIDI in" "Kelvara Piano:MIDI out" "$piano" 
 floor=$!
 started+=($floor)
 wait_for 100 has_port "midi-floor:in" || { say "the floor client did not start"; exit 1; }
-through midi-floor "midi-floor:in" "midi-floor:out" "$floor"
+through midi-floor "midi-floor:in" "midi-floor:out" "$floor" --burst "$burst"
 
 jack-keyboard >"$work/jack-keyboard.log" 2>&1 &
 reference=$!
 started+=($reference)
 wait_for 100 has_port "jack-keyboard:midi_in" || { say "jack-keyboard did not start"; exit 1; }
 sleep 1
-through jack-keyboard "jack-keyboard:midi_in" "jack-keyboard:midi_out" "$reference"
+through jack-keyboard "jack-keyboard:midi_in" "jack-keyboard:midi_out" "$reference" --burst "$burst"
 
 say "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
