@@ -38,6 +38,7 @@
 
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
+#include <pthread.h>
 #include <semaphore.h>
 
 #include <atomic>
@@ -273,6 +274,8 @@ class JackMidiInput final : public JackCycleUser {
 
     void readLoop()
     {
+        // Told apart from the program's other threads in /proc and debuggers.
+        pthread_setname_np(pthread_self(), "kelvara-midi-in");
         std::vector<MidiInEvent> events;
         for (;;) {
             while (sem_wait(&arrived_) != 0 && errno == EINTR) {
