@@ -67,10 +67,17 @@ MidiSynth::MidiSynth(Options& options, ScControls& controls) : options_(options)
     openMenu = -1;
     minimiseRequest = false;
     keyMapShift = 0;
+
+    // Input plays the instrument, so it opens once the instrument is there.
+    plat::midiInOpenOwnPorts();
+    chooseInput(options_.midiInputName);
 }
 
 MidiSynth::~MidiSynth()
 {
+    // Nothing may arrive after the notes it holds have ended.
+    plat::midiInCloseAll();
+    releaseAllInputNotes();
     closeOutput();
     // The controls must not draw into a picture that is gone.
     ControlContext& context = controlContext();
@@ -85,6 +92,7 @@ MidiSynth::~MidiSynth()
 
 void MidiSynth::poll()
 {
+    readMidiInput();
     for (Instrument& i : instruments)
         i.poll();
     if (plat::appIsActive())
@@ -143,6 +151,10 @@ uint32_t MidiSynth::waitPolling(uint32_t ms)
 void MidiSynth::pianoKey(int32_t index, bool release, bool retrigger)
 {
     if (index == -1)
+        return;
+    // Input still holds the key: it sounds and stays drawn until input lets
+    // go as well.
+    if (release && heldFromInput(index))
         return;
     if (release)
         stopKey(index);

@@ -7,6 +7,8 @@
 // The operations live in three files:
 //   MidiSynth.cpp        construction, the service turn, the note path,
 //                        sustain, volume, transposition, program, keys
+//   MidiSynthInput.cpp   MIDI input: what a keyboard or a sequencer plays
+//                        into the program, and the chosen input device
 //   MidiSynthLayout.cpp  the panel picture, the controls, the display and
 //                        the key labels
 //   MidiSynthMouse.cpp   mouse playing, the panel's buttons, the two menus,
@@ -22,6 +24,7 @@
 #include "midi/Instrument.h"
 #include "midi/StepControl.h"
 #include "platform/Form.h"
+#include "platform/MidiInput.h"
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -36,7 +39,8 @@ class MidiSynth {
     // stored) and sets up instrument 0 on channel 0: program 0, volume 0.75.
     // options and controls must outlive the engine.
     MidiSynth(Options& options, ScControls& controls);
-    // Resets and closes the output device; sends nothing else.
+    // Closes the input, ends the notes it holds, then resets and closes the
+    // output device.
     ~MidiSynth();
     MidiSynth(const MidiSynth&) = delete;
     MidiSynth& operator=(const MidiSynth&) = delete;
@@ -66,6 +70,23 @@ class MidiSynth {
     // --- computer keyboard (virtual-key codes 0-255) ---
     void keyDown(int32_t key);
     void keyUp(int32_t key);
+
+    // --- MIDI input (MidiSynthInput.cpp) ---
+    // Acts on every input event waiting, in order of arrival.
+    void readMidiInput();
+    void midiInMessage(plat::MidiInSource source, uint32_t message);
+    // Ends every note the source holds, as its note-offs would.
+    void releaseInputNotes(plat::MidiInSource source);
+    void releaseAllInputNotes();
+    // Opens the input device of that name as the chosen one (empty: none);
+    // a device not in the list leaves none open. The name is kept either way.
+    void chooseInput(const AnsiString& name);
+    // The name of the input device open now; empty when none is.
+    const AnsiString& openInputName() const { return openInputName_; }
+    bool heldFromInput(int32_t index) const;
+    // An Output-menu choice: stored by index and name, opened, and given the
+    // current program and volume; the notes input holds end first.
+    void chooseOutput(int32_t device, const AnsiString& name);
 
     // --- mouse, in client pixels; buttons 1 left, 2 right, 0 middle ---
     void mouseDown(int32_t x, int32_t y, int32_t button);
@@ -121,13 +142,19 @@ class MidiSynth {
     // The two panel menus; they run a nested loop until a choice or a cancel.
     void openPanelMenu(int32_t label, int32_t button);
     void mainMenuAction(int32_t item);
-    // An Output-menu choice: stored by index and name, opened, and given the
-    // current program and volume.
-    void chooseOutput(int32_t device, const AnsiString& name);
     void openInstrumentGrid();
+    // A note-on (velocity > 0) or note-off from input, at a MIDI pitch.
+    void inputNote(plat::MidiInSource source, int32_t pitch, int32_t velocity);
+    // A computer key or the mouse holds the key at this index.
+    bool heldLocally(int32_t index) const;
 
     Options& options_;
     ScControls& controls_;
     PanelColours colours_{};
     plat::CursorShape cursor_ = plat::CursorShape::HandPoint;
+
+    // Pitches held from each way in, by their incoming pitch.
+    bool inputHeld_[plat::midiInSourceCount][128] = {};
+    AnsiString openInputName_;
+    bool readingInput_ = false;
 };

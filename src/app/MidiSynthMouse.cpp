@@ -13,6 +13,7 @@
 #include "midi/GeneralMidi.h"
 #include "midi/MidiPort.h"
 #include "platform/Application.h"
+#include "platform/MidiInput.h"
 #include "windows/PageLinks.h"
 #include "windows/Wdialog.h"
 #include "windows/WfreeAppsSplashScreen.h"
@@ -40,6 +41,21 @@ constexpr int32_t transposeSteps[5] = {-12, -1, 0, 1, 12};
 AnsiString checked(bool on, const AnsiString& text)
 {
     return on ? "#" + text : text;
+}
+
+// The greyed heading of the Output menu's input devices.
+constexpr const char* inputHeading = "MIDI input";
+
+// The input devices whose name can be queried, in system order.
+void listInputDevices(Llist<AnsiString>& names)
+{
+    names.resize(0);
+    const int32_t count = plat::midiInNumDevs();
+    for (int32_t id = 0; id < count; ++id) {
+        AnsiString name;
+        if (plat::midiInDeviceName(id, name))
+            names.append(name);
+    }
 }
 
 } // namespace
@@ -149,6 +165,8 @@ void MidiSynth::openPanelMenu(int32_t label, int32_t button)
 
     Llist<AnsiString> items;
     Llist<AnsiString> devices; // the Output menu's, as they are now
+    Llist<AnsiString> inputs;  // the input devices below them
+    int32_t firstInput = -1;   // the item of the first input device
     if (label == labelPiano) {
         items.append(checked(options_.showKeyAssignment, "Show Key Assignments|F1"));
         items.append(checked(options_.whiteModel, "White Model"));
@@ -160,14 +178,28 @@ void MidiSynth::openPanelMenu(int32_t label, int32_t button)
     } else {
         listOutputDevices(devices);
         items.append(midiMapperName);
+        // A device's name is shown as it is, never read as item markers.
         for (int32_t i = 0; i <= devices.top; ++i)
-            items.append(devices.at(i));
+            items.append(literalItem(devices.at(i)));
         // Position p stands for device p - 1: "Midi Mapper" is device -1.
         // The mark goes to the device that plays, which is not the stored
         // one when that has gone.
         const int32_t current = selectedOutputDevice(devices) + 1;
         if (current >= 0 && current <= items.top)
             items.at(current) = "#" + items.at(current);
+        // With no input device the menu is the output list alone.
+        listInputDevices(inputs);
+        if (inputs.count() > 0) {
+            items.append("-@" + AnsiString(inputHeading));
+            items.append(openInputName_.empty() ? "#None" : "None");
+            firstInput = items.count();
+            bool marked = false;
+            for (const AnsiString& name : inputs) {
+                const bool open = !marked && name == openInputName_;
+                marked = marked || open;
+                items.append(open ? "#" + literalItem(name) : literalItem(name));
+            }
+        }
     }
 
     openMenu = label;
@@ -187,6 +219,14 @@ void MidiSynth::openPanelMenu(int32_t label, int32_t button)
         mainMenuAction(chosen);
         return;
     }
+    if (firstInput >= 0 && chosen >= firstInput - 2) {
+        // The heading is no choice.
+        if (chosen == firstInput - 1)
+            chooseInput("");
+        else if (chosen >= firstInput)
+            chooseInput(inputs.at(chosen - firstInput));
+        return;
+    }
     chooseOutput(chosen - 1, chosen == 0 ? AnsiString(midiMapperName) : devices.at(chosen - 1));
 }
 
@@ -194,14 +234,19 @@ void MidiSynth::chooseOutput(int32_t device, const AnsiString& name)
 {
     options_.midiDevice = device;
     options_.midiDeviceName = name;
+    // Input notes end on the device that plays them, before it goes.
+    releaseAllInputNotes();
     // The list may have moved while the menu was up: the device is found by
     // the name it was chosen by.
     selectOutput(findOutputDevice(device, name));
-    // The new device plays what the display shows, as the one opened at
+    // The new device plays what the panel shows, as the one opened at
     // start-up does.
     Instrument& v = voice();
     sendProgramChange(v.program, v.channel);
     v.sendVolume(1.0);
+    // Held notes keep sounding on the new device as the button shows.
+    if (v.sustain)
+        sendSustain(true, v.channel);
 }
 
 void MidiSynth::mainMenuAction(int32_t item)

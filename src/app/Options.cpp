@@ -22,6 +22,9 @@ void Options::exchange()
     // A file without the name stays as it was: five lines.
     if (!writing || !midiDeviceName.empty())
         exchangeText("midiDeviceName", midiDeviceName);
+    // Without an input device chosen the file has the lines it always had.
+    if (!writing || !midiInputName.empty())
+        exchangeText("midiInputName", midiInputName);
     exchangeBool("showKeyAssignment", showKeyAssignment);
     exchangeBool("whiteModel", whiteModel);
 }
@@ -30,6 +33,7 @@ void Options::setDefaults()
 {
     midiDevice = -2;
     midiDeviceName.clear();
+    midiInputName.clear();
     showKeyAssignment = false;
     whiteModel = true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Options: the settings kept between runs in "options.cfg" (header
 // "Kelvara Options"): the MIDI output device (its index and its name), the
-// key labels and the colour scheme. Read once when the object is built,
+// MIDI input device (its name), the key labels and the colour scheme. Read once when the object is built,
 // written once when it is destroyed at a normal end. A file that is no plain
 // file of a size an options file can have is not read (SettingsFiles.h).
 //
@@ -26,6 +26,9 @@ class Options final : public TextStream {
     // name was kept, or no choice made in the menu): the index alone counts.
     // Written only when not empty.
     AnsiString midiDeviceName;
+    // The chosen MIDI input device by the name the Output menu shows; empty
+    // for none. Written only when not empty.
+    AnsiString midiInputName;
     bool showKeyAssignment = false;
     bool whiteModel = true;
 

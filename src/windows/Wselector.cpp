@@ -66,6 +66,11 @@ SelectorItem parseSelectorItem(const AnsiString& text)
         item.dot = true;
         item.check = false;
     }
+    if (marker(selectorLiteral)) {
+        item.literal = true;
+        item.label = at < text.size() ? text.substr(at) : AnsiString(" ");
+        return item;
+    }
     AnsiString rest = text.substr(at);
     size_t bar = rest.find('|');
     if (bar != AnsiString::npos) {
@@ -78,6 +83,13 @@ SelectorItem parseSelectorItem(const AnsiString& text)
     }
     item.label = rest.empty() ? AnsiString(" ") : rest;
     return item;
+}
+
+AnsiString literalItem(const AnsiString& text)
+{
+    const bool misread = (!text.empty() && AnsiString("-@#$").find(text[0]) != AnsiString::npos) ||
+                         text.find('|') != AnsiString::npos || text.find(selectorLiteral) != AnsiString::npos;
+    return misread ? selectorLiteral + text : text;
 }
 
 TFselector::TFselector(WindowsHost& host) : plat::Form(plat::FormKind::Popup), host_(host), canvas_(surface(), this)
@@ -169,6 +181,13 @@ void TFselector::FormShow()
     canvas_.setFontBold(false);
     int32_t widest = 0, widestShortcut = 0;
     for (const AnsiString& text : items) {
+        // A literal item is measured as the markers and the label it shows.
+        if (parseSelectorItem(text).literal) {
+            AnsiString shown = text;
+            shown.erase(shown.find(selectorLiteral), 1);
+            widest = std::max(widest, canvas_.textWidth(shown));
+            continue;
+        }
         widest = std::max(widest, canvas_.textWidth(text));
         size_t bar = text.find('|');
         if (bar != AnsiString::npos)

@@ -7,7 +7,10 @@
 // each at most once: "-" separator line above the item, "@" greyed, "#" check
 // mark, "$" round dot (instead of a check mark). After them, "|" splits the
 // label from a shortcut text drawn at the right; a shortcut starting with "@"
-// is greyed. Example: "#Show Key Assignments|F1".
+// is greyed. Example: "#Show Key Assignments|F1". After the markers,
+// selectorLiteral takes the rest as the label as it is, with no "|" read in
+// it: literalItem gives a device's name that way when the name would be
+// read as markers or a shortcut.
 //
 // The window never takes the keyboard focus, so on most platforms key
 // presses reach the main window: while the selector is visible the main
@@ -30,9 +33,15 @@ struct SelectorItem {
     AnsiString label;
     AnsiString shortcut;
     bool shortcutDisabled = false;
+    bool literal = false;
 };
 
+constexpr char selectorLiteral = '\x01';
+
 SelectorItem parseSelectorItem(const AnsiString& text);
+// The text as an item whose label is exactly that text (markers may go
+// before it). Text that cannot be misread comes back as it is.
+AnsiString literalItem(const AnsiString& text);
 
 class TFselector : public plat::Form {
   public:

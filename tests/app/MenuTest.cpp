@@ -391,3 +391,137 @@ TEST_F(MenuTest, ADeviceMissingForOneRunIsUsedAgainWhenBackAndAMenuChoiceReplace
     finish();
     EXPECT_EQ(optionsFile(), fileHead + "midiDevice=2\r\nmidiDeviceName=Port A\r\n" + fileTail);
 }
+
+// ============================================================== MIDI input in the Output menu
+
+// Below the outputs: a separator, the greyed heading, "None" and the input
+// devices, the open one marked; a choice is kept by name and found again
+// when the devices come in another order at the next start.
+TEST_F(MenuTest, InputDevicesFollowTheOutputsAndAChoiceIsKeptByNameAcrossARestart)
+{
+    headless::setMidiInputDevices({"Keys A", "Keys B"});
+    openWith({"Port A"});
+    Seen seen;
+    watchAt(headless::now() + 5, seen);
+    choose(1, 5); // "Keys B"
+    EXPECT_EQ(seen.items,
+              (std::vector<std::string>{"#Midi Mapper", "Port A", "-@MIDI input", "#None", "Keys A", "Keys B"}));
+    const SelectorItem heading = parseSelectorItem(seen.items.at(2));
+    EXPECT_TRUE(heading.separator);
+    EXPECT_TRUE(heading.disabled);
+    EXPECT_EQ(headless::openInputDevice(), 1);
+    EXPECT_EQ(program->options.midiInputName, "Keys B");
+    // The output stays as it was.
+    EXPECT_EQ(program->options.midiDevice, -1);
+
+    watchAt(headless::now() + 5, seen);
+    choose(1, 2); // the heading: no choice
+    EXPECT_EQ(seen.items.at(3), "None");
+    EXPECT_EQ(seen.items.at(5), "#Keys B");
+    EXPECT_EQ(headless::openInputDevice(), 1);
+    finish();
+    EXPECT_EQ(optionsFile(), fileHead + "midiDevice=-1\r\nmidiInputName=Keys B\r\n" + fileTail);
+
+    headless::setMidiInputDevices({"Keys B", "Keys C", "Keys A"});
+    start();
+    EXPECT_EQ(headless::openInputDevice(), 0);
+    synth = &layOut();
+    watchAt(headless::now() + 5, seen);
+    choose(1, 3); // "None"
+    EXPECT_EQ(seen.items.at(4), "#Keys B");
+    EXPECT_EQ(headless::openInputDevice(), -1);
+    EXPECT_TRUE(program->options.midiInputName.empty());
+    finish();
+    // None chosen: the file has exactly the lines it had before input existed.
+    EXPECT_EQ(optionsFile(), fileHead + "midiDevice=-1\r\n" + fileTail);
+}
+
+// A device that will not open is no choice that plays: "None" stays marked,
+// the name is kept for the next start.
+TEST_F(MenuTest, AnInputDeviceThatFailsToOpenLeavesNoneMarked)
+{
+    headless::setMidiInputDevices({"Keys A"});
+    headless::setInputOpenFails(0, true);
+    openWith({});
+    choose(1, 3);
+    EXPECT_EQ(headless::openInputDevice(), -1);
+    Seen seen;
+    watchAt(headless::now() + 5, seen);
+    choose(1, -1);
+    EXPECT_EQ(seen.items, (std::vector<std::string>{"#Midi Mapper", "-@MIDI input", "#None", "Keys A"}));
+    EXPECT_EQ(program->options.midiInputName, "Keys A");
+}
+
+// With no input device the Output menu is the output list alone.
+TEST_F(MenuTest, NoInputDeviceLeavesTheOutputMenuAsItWas)
+{
+    openWith({"Port A"});
+    Seen seen;
+    watchAt(headless::now() + 5, seen);
+    choose(1, -1);
+    EXPECT_EQ(seen.items, (std::vector<std::string>{"#Midi Mapper", "Port A"}));
+}
+
+// ============================================================== names and the pedal across a device change
+
+// A system may name a device anything: a name that starts like an item
+// marker or holds "|" is shown and chosen as the name it is, in the output
+// list and the input list alike.
+TEST_F(MenuTest, DeviceNamesThatLookLikeItemSyntaxAreShownAndChosenAsTheyAre)
+{
+    const std::vector<std::string> names = {"-x", "#Sharp", "@Home", "$Cash", "Synth|Port 2", "-@#$|"};
+    headless::setMidiInputDevices(names);
+    openWith(names);
+    const int32_t firstInput = static_cast<int32_t>(names.size()) + 3;
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        Seen seen;
+        watchAt(headless::now() + 5, seen);
+        choose(1, static_cast<int32_t>(i) + 1);
+        ASSERT_EQ(seen.items.size(), names.size() * 2 + 3);
+        for (size_t k = 0; k < names.size(); ++k) {
+            for (size_t at : {k + 1, firstInput + k}) {
+                const SelectorItem item = parseSelectorItem(seen.items.at(at));
+                EXPECT_EQ(item.label, names[k]) << "item " << at;
+                EXPECT_FALSE(item.separator || item.disabled || item.dot) << "item " << at;
+                EXPECT_TRUE(item.shortcut.empty()) << "item " << at;
+            }
+        }
+        EXPECT_EQ(program->options.midiDeviceName, names[i]);
+        EXPECT_EQ(program->options.midiDevice, static_cast<int32_t>(i));
+        EXPECT_EQ(headless::midiLog().back().device, static_cast<int32_t>(i));
+
+        watchAt(headless::now() + 5, seen);
+        choose(1, firstInput + static_cast<int32_t>(i));
+        // The one chosen before is marked, and only by the mark.
+        const SelectorItem marked = parseSelectorItem(seen.items.at(i + 1));
+        EXPECT_TRUE(marked.check);
+        EXPECT_EQ(marked.label, names[i]);
+        EXPECT_EQ(headless::openInputDevice(), static_cast<int32_t>(i));
+        EXPECT_EQ(program->synth.openInputName(), names[i]);
+    }
+}
+
+// The new device gets what the panel shows: the program, the volume and,
+// while it is on, the pedal, so held notes keep sounding as the button says.
+TEST_F(MenuTest, SustainOnWhileTheOutputChangesIsOnForTheNewDeviceToo)
+{
+    openWith({"Port A"});
+    synth->keyDown(plat::vk::Space);
+    headless::clearMidiLog();
+    choose(1, 1);
+    const auto& log = headless::midiLog();
+    const auto opened =
+        std::find_if(log.begin(), log.end(), [](const auto& r) { return r.op == headless::MidiOp::Open; });
+    ASSERT_NE(opened, log.end());
+    std::vector<Msg> toNew;
+    for (auto r = opened; r != log.end(); ++r) {
+        EXPECT_EQ(r->device, 0);
+        if (r->op == headless::MidiOp::Short)
+            toNew.push_back({r->status(), r->data1(), r->data2()});
+    }
+    EXPECT_EQ(toNew, (std::vector<Msg>{{0xC0, 0, 0}, {0xB0, 7, 95}, sustain(true)}));
+    synth->keyUp(plat::vk::Space);
+    EXPECT_EQ(sent().back(), sustain(false));
+    EXPECT_EQ(log.back().device, 0);
+}

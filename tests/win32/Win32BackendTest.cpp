@@ -11,7 +11,9 @@
 #include "platform/Form.h"
 #include "platform/Keys.h"
 #include "platform/MidiDevices.h"
+#include "platform/MidiInput.h"
 #include "platform/Time.h"
+#include "platform/midi/Win32MidiInput.h"
 #include "platform/win32/UsKeyboard.h"
 #include "platform/win32/Win32Desktop.h"
 
@@ -19,6 +21,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -171,6 +174,61 @@ TEST(Midi, DevicesAndTheMapperAnswerOrRefuseCleanly)
     } else {
         EXPECT_EQ(h, 0);
     }
+}
+
+TEST(Midi, InputDevicesAnswerOrRefuseCleanly)
+{
+    const int32_t n = plat::midiInNumDevs();
+    ASSERT_GE(n, 0);
+    AnsiString name;
+    EXPECT_FALSE(plat::midiInDeviceName(-1, name));
+    EXPECT_FALSE(plat::midiInDeviceName(n, name));
+    EXPECT_NE(plat::midiInOpen(n + 5), 0u);
+    EXPECT_NE(plat::midiInOpen(-1), 0u);
+    plat::midiInOpenOwnPorts();
+    plat::midiInClose();
+    plat::midiInCloseAll();
+    plat::MidiInEvent event;
+    EXPECT_FALSE(plat::midiInRead(event));
+}
+
+// The driver calls back on a thread of its own; a thread here stands in for
+// it. What the callback queues ends the main thread's wait at once (the wait
+// would otherwise last ten seconds) and is read in the order it came.
+TEST(Midi, InputFromTheDriversCallbackEndsTheWaitAndIsReadInOrder)
+{
+    std::thread driver([] {
+        ::Sleep(100);
+        win32::midiInCallback(nullptr, MIM_OPEN, 0, 0, 0);
+        win32::midiInCallback(nullptr, MIM_DATA, 0, 0x503C90, 1234);
+        win32::midiInCallback(nullptr, MIM_LONGDATA, 0, 0, 0);
+        win32::midiInCallback(nullptr, MIM_ERROR, 0, 0x123456, 0);
+        win32::midiInCallback(nullptr, MIM_DATA, 0, 0x7F40B0, 1300);
+        win32::midiInCallback(nullptr, MIM_CLOSE, 0, 0, 0);
+    });
+    const DWORD start = ::GetTickCount();
+    const bool woke = plat::waitForInput(10000);
+    const DWORD waited = ::GetTickCount() - start;
+    driver.join();
+    EXPECT_TRUE(woke);
+    EXPECT_LT(waited, 5000u);
+
+    struct Seen {
+        bool gone;
+        uint32_t message;
+    };
+    std::vector<Seen> seen;
+    plat::MidiInEvent event;
+    while (plat::midiInRead(event)) {
+        EXPECT_EQ(event.source, plat::MidiInSource::ChosenDevice);
+        seen.push_back({event.gone, event.message});
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].message, 0x503C90u);
+    EXPECT_FALSE(seen[0].gone);
+    EXPECT_EQ(seen[1].message, 0x7F40B0u);
+    EXPECT_FALSE(seen[1].gone);
+    EXPECT_TRUE(seen[2].gone);
 }
 
 // ============================================================== windows

@@ -140,14 +140,18 @@ smoke_program() {
   grep -q '^showKeyAssignment=true' "$options" || { cat "$options"; fail "piano: F1 not kept in options.cfg"; }
   echo "piano: Esc ends it with 0 and options.cfg is written, nothing printed"
 
-  rm -f "$options"
+  # The second start has an input device chosen that this system lacks: no
+  # input that run, and the choice kept.
+  printf '<Kelvara Options>\r\nmidiDevice=-1\r\nmidiInputName=Gone Keys\r\nshowKeyAssignment=false\r\n%s\r\n%s\r\n' \
+    'whiteModel=true' '</Kelvara Options>' >"$options"
   start_program piano "$exe"
   wait_for_window 980 290 >/dev/null || fail "piano: no main window on the second start"
   sleep 0.5
   xdotool key alt+F4
   expect_exit piano 0
   [ -f "$options" ] || fail "piano: no options.cfg after Alt+F4"
-  echo "piano: Alt+F4 ends it with 0 and options.cfg is written"
+  grep -q '^midiInputName=Gone Keys' "$options" || { cat "$options"; fail "piano: the input device's name was lost"; }
+  echo "piano: a missing input device in options.cfg: runs, Alt+F4 ends it with 0, the name kept"
 }
 
 # kelvara-piano.exe on a desktop at 200 % (Wine's DPI 192): every window

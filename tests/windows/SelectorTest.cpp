@@ -48,6 +48,10 @@ TEST(SelectorItemSyntax, MarkersAreTakenInOrderOnceEach)
         {"Grey key|@Ctrl", false, false, false, false, "Grey key", "Ctrl", true},
         {"", false, false, false, false, " ", "", false},
         {"#", false, false, true, false, " ", "", false},
+        // The rest taken as it is: a device's name.
+        {"\x01-x|y", false, false, false, false, "-x|y", "", false},
+        {"#\x01@Home", false, false, true, false, "@Home", "", false},
+        {"\x01", false, false, false, false, " ", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -216,6 +220,40 @@ TEST_F(SelectorTest, DeviceNamesWithMarkersDrawCheckAndRightPart)
     Fselector->showMenu(list({"Midi Mapper", "##GS Wavetable", "Synth|Port 2"}), -1, 10, 10);
     EXPECT_EQ(check, black);
     EXPECT_GT(shortcutWidth, 0);
+}
+
+// A name made literal reads back as itself, with the marks put before it;
+// a name that cannot be misread is left as it is, so the menus of devices
+// with plain names are the pictures they always were.
+TEST(SelectorItemSyntax, LiteralItemsReadBackAsTheNameTheyHold)
+{
+    for (const char* name : {"-x", "#Sharp", "@Home", "$Cash", "Synth|Port 2", "\x01odd", "-", "|", "Plain"}) {
+        SCOPED_TRACE(name);
+        for (const AnsiString& mark : {AnsiString(), AnsiString("#")}) {
+            const SelectorItem item = parseSelectorItem(mark + literalItem(name));
+            EXPECT_EQ(item.label, name);
+            EXPECT_EQ(item.check, !mark.empty());
+            EXPECT_FALSE(item.separator || item.disabled || item.dot);
+            EXPECT_TRUE(item.shortcut.empty());
+        }
+    }
+    EXPECT_EQ(literalItem("Port A"), "Port A");
+    EXPECT_EQ(literalItem("Midi-Mapper #2"), "Midi-Mapper #2");
+}
+
+// Measured as what it shows: as wide as the same text read with its
+// markers, which is measured whole.
+TEST_F(SelectorTest, ALiteralItemIsAsWideAsTheNameItShows)
+{
+    int32_t plain = 0, literal = 0;
+    headless::postCall(5, [&] { plain = Fselector->clientWidth(); });
+    headless::postKeyDown(6, 'A');
+    Fselector->showMenu(list({"#Midi Mapper", "-synth Port Of A Long Name"}), -1, 10, 10);
+    headless::postCall(headless::now() + 5, [&] { literal = Fselector->clientWidth(); });
+    headless::postKeyDown(headless::now() + 6, 'A');
+    Fselector->showMenu(list({"#Midi Mapper", literalItem("-synth Port Of A Long Name").c_str()}), -1, 10, 10);
+    EXPECT_GT(plain, 129);
+    EXPECT_EQ(literal, plain);
 }
 
 TEST_F(SelectorTest, KeyReleaseIsHandedToTheMainWindow)

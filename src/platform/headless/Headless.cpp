@@ -12,6 +12,7 @@
 //   state           one struct holding the whole simulated desktop
 //   clock           timeGetTime, Sleep, waits
 //   MIDI            recording devices
+//   MIDI input      scripted devices and a queue of what they send
 //   files           settable folders over the real file system
 //   forms           in-memory windows with their pictures
 //   application     the event queue and processMessages
@@ -23,6 +24,7 @@
 #include "platform/Form.h"
 #include "platform/Keys.h"
 #include "platform/MidiDevices.h"
+#include "platform/MidiInput.h"
 #include "platform/Shell.h"
 #include "platform/Time.h"
 #include "platform/core/Core.h"
@@ -86,6 +88,13 @@ struct State {
     std::set<int32_t> openFails;
     std::vector<headless::MidiRecord> log;
     std::map<plat::MidiHandle, int32_t> openHandles; // handle -> device id
+    std::vector<std::string> inputs;
+    std::set<int32_t> inputOpenFails;
+    int32_t openInput = -1;
+    bool ownPorts = false;
+    // What the input devices sent, each with the moment it arrives.
+    std::deque<std::pair<uint32_t, plat::MidiInEvent>> inputQueue;
+    std::vector<headless::MidiInRecord> inputLog;
     plat::MidiHandle nextHandle = 1;
     std::string programFolder = ".";
     std::string userConfigFolder;
@@ -214,6 +223,99 @@ uint32_t plat::midiOutShortMsg(MidiHandle handle, uint32_t message)
         return midiResultBadHandle;
     record(headless::MidiOp::Short, it->second, message);
     return midiResultOk;
+}
+
+// ============================================================== MIDI input
+
+namespace {
+
+void recordInput(headless::MidiInOp op, int32_t device = -1, const std::string& name = {})
+{
+    st().inputLog.push_back({st().clock, op, device, name});
+}
+
+bool sourceOpen(plat::MidiInSource source)
+{
+    return source == plat::MidiInSource::ChosenDevice ? st().openInput >= 0 : st().ownPorts;
+}
+
+bool inputDue()
+{
+    const State& s = st();
+    return !s.inputQueue.empty() && static_cast<int32_t>(s.clock - s.inputQueue.front().first) >= 0;
+}
+
+void queueInput(uint32_t at, plat::MidiInEvent event)
+{
+    auto& q = st().inputQueue;
+    // In order of arrival; the same moment keeps the order of queueing.
+    auto it = std::upper_bound(q.begin(), q.end(), at,
+                               [](uint32_t t, const auto& x) { return static_cast<int32_t>(t - x.first) < 0; });
+    q.insert(it, {at, event});
+}
+
+} // namespace
+
+int32_t plat::midiInNumDevs()
+{
+    return static_cast<int32_t>(st().inputs.size());
+}
+
+bool plat::midiInDeviceName(int32_t id, AnsiString& name)
+{
+    State& s = st();
+    if (id < 0 || id >= static_cast<int32_t>(s.inputs.size()))
+        return false;
+    name = s.inputs[id];
+    return true;
+}
+
+void plat::midiInOpenOwnPorts()
+{
+    st().ownPorts = true;
+    recordInput(headless::MidiInOp::OpenOwnPorts);
+}
+
+uint32_t plat::midiInOpen(int32_t id)
+{
+    State& s = st();
+    midiInClose();
+    if (id < 0 || id >= static_cast<int32_t>(s.inputs.size()))
+        return midiResultBadDevice;
+    if (s.inputOpenFails.count(id))
+        return midiResultAllocated;
+    s.openInput = id;
+    recordInput(headless::MidiInOp::Open, id, s.inputs[id]);
+    return midiResultOk;
+}
+
+void plat::midiInClose()
+{
+    State& s = st();
+    if (s.openInput < 0)
+        return;
+    s.openInput = -1;
+    recordInput(headless::MidiInOp::Close);
+}
+
+void plat::midiInCloseAll()
+{
+    midiInClose();
+    st().ownPorts = false;
+    recordInput(headless::MidiInOp::CloseAll);
+}
+
+bool plat::midiInRead(MidiInEvent& event)
+{
+    State& s = st();
+    while (inputDue()) {
+        event = s.inputQueue.front().second;
+        s.inputQueue.pop_front();
+        // No system delivers from a source that is not open.
+        if (sourceOpen(event.source))
+            return true;
+    }
+    return false;
 }
 
 // ============================================================== folders, keys, shell
@@ -458,16 +560,20 @@ bool focusedNow()
 bool plat::waitForInput(uint32_t ms)
 {
     State& s = st();
-    if (eventDue())
+    if (eventDue() || inputDue())
         return true;
     // A wait ends when input is due, as on a desktop; the clock moves there.
     uint32_t limit = core::waitLimit(s.clock, ms, focusedNow());
-    if (!s.events.empty()) {
-        const int32_t ahead = static_cast<int32_t>(s.events.front().at - s.clock);
+    auto until = [&](uint32_t at) {
+        const int32_t ahead = static_cast<int32_t>(at - s.clock);
         limit = std::min<uint32_t>(limit, ahead > 0 ? static_cast<uint32_t>(ahead) : 0);
-    }
+    };
+    if (!s.events.empty())
+        until(s.events.front().at);
+    if (!s.inputQueue.empty())
+        until(s.inputQueue.front().first);
     s.clock += limit == noWaitLimit ? headless::idleWaitMs : limit;
-    return eventDue();
+    return eventDue() || inputDue();
 }
 
 bool plat::appIsActive()
@@ -561,6 +667,50 @@ void clearMidiLog()
 int32_t openDeviceCount()
 {
     return static_cast<int32_t>(st().openHandles.size());
+}
+
+void setMidiInputDevices(const std::vector<std::string>& names)
+{
+    st().inputs = names;
+}
+void setInputOpenFails(int32_t id, bool fails)
+{
+    if (fails)
+        st().inputOpenFails.insert(id);
+    else
+        st().inputOpenFails.erase(id);
+}
+void deliverMidiIn(plat::MidiInSource source, uint32_t message)
+{
+    postMidiIn(st().clock, source, message);
+}
+void deliverMidiInGone(plat::MidiInSource source)
+{
+    postMidiInGone(st().clock, source);
+}
+void postMidiIn(uint32_t at, plat::MidiInSource source, uint32_t message)
+{
+    queueInput(at, {source, false, message});
+}
+void postMidiInGone(uint32_t at, plat::MidiInSource source)
+{
+    queueInput(at, {source, true, 0});
+}
+const std::vector<MidiInRecord>& midiInLog()
+{
+    return st().inputLog;
+}
+int32_t openInputDevice()
+{
+    return st().openInput;
+}
+bool ownInputPortsOpen()
+{
+    return st().ownPorts;
+}
+int32_t pendingMidiIn()
+{
+    return static_cast<int32_t>(st().inputQueue.size());
 }
 
 void setProgramFolder(const std::string& folder)

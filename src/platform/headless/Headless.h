@@ -3,6 +3,7 @@
 // device list, scripted input and settable folders. Only tests and the
 // snapshot tool include this; program code sees the ordinary seams.
 #include "platform/Form.h"
+#include "platform/MidiInput.h"
 #include "platform/PixelSurface.h"
 #include "platform/Types.h"
 
@@ -48,6 +49,37 @@ const std::vector<MidiRecord>& midiLog();
 void clearMidiLog();
 // Every device currently open (handles not yet closed).
 int32_t openDeviceCount();
+
+// --- MIDI input ---
+// The input devices the system lists now, in its order. Our own ports are
+// there once midiInOpenOwnPorts has run.
+void setMidiInputDevices(const std::vector<std::string>& names);
+void setInputOpenFails(int32_t id, bool fails);
+// A message arrives from a source now, as a backend's thread would queue it:
+// a waitForInput ends at once. midiInRead drops it when its source is not
+// open then (the chosen device closed, our own ports never opened), as no
+// system delivers there.
+void deliverMidiIn(plat::MidiInSource source, uint32_t message);
+// The source is disconnected or its device vanished.
+void deliverMidiInGone(plat::MidiInSource source);
+// The same arriving at a moment of the manual clock: a wait ends then, as
+// for the other scripted input, and midiInRead gives it from then on.
+void postMidiIn(uint32_t at, plat::MidiInSource source, uint32_t message);
+void postMidiInGone(uint32_t at, plat::MidiInSource source);
+enum class MidiInOp { OpenOwnPorts, Open, Close, CloseAll };
+struct MidiInRecord {
+    uint32_t time;
+    MidiInOp op;
+    int32_t device;   // Open: the id asked for; else -1
+    std::string name; // Open: the device's name when it opened
+    bool operator==(const MidiInRecord&) const = default;
+};
+const std::vector<MidiInRecord>& midiInLog();
+// The chosen input device's id as it was opened, -1 when none is open.
+int32_t openInputDevice();
+bool ownInputPortsOpen();
+// Events queued and not yet read, due or not.
+int32_t pendingMidiIn();
 
 // --- files ---
 void setProgramFolder(const std::string& folder);

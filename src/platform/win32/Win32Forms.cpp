@@ -23,6 +23,7 @@
 #include "platform/Form.h"
 
 #include "platform/core/Core.h"
+#include "platform/midi/Win32MidiInput.h"
 #include "platform/win32/UsKeyboard.h"
 #include "platform/win32/Win32Desktop.h"
 
@@ -672,8 +673,10 @@ bool plat::waitForInput(uint32_t ms)
     // A form's timer and the end of the focus debounce are due like input.
     ms = core::waitLimit(::timeGetTime(), ms, isOurWindow(::GetFocus()));
     static_assert(plat::noWaitLimit == INFINITE, "a wait without limit is an endless one");
-    DWORD r = ::MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    return r == WAIT_OBJECT_0;
+    // MIDI input ends the wait as a window message does.
+    HANDLE midiIn = win32::midiInWakeEvent();
+    DWORD r = ::MsgWaitForMultipleObjectsEx(1, &midiIn, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    return r == WAIT_OBJECT_0 || r == WAIT_OBJECT_0 + 1;
 }
 
 bool plat::appIsActive()
