@@ -28,8 +28,7 @@ constexpr const char* ownInput = "Kelvara Piano:MIDI in";
 constexpr int outputLabelX = 72, labelY = 29;
 constexpr int menuRow = 20;
 // Client-area places of the main window.
-constexpr int keyboardX = 38, keyboardY = 141, whitePitch = 21, whiteKeyLowY = 110;
-constexpr int middleCWhite = 14;
+const TRect keyboard{0, 130, mainWidth, mainHeight};
 const TRect sustainButton{375, 101, 431, 120};
 const TRect instrumentDisplay{37, 70, 339, 119};
 constexpr int plusButtonX = 785, transposeButtonY = 110;
@@ -113,42 +112,43 @@ class PlayedFromAKeyboard : public ::testing::Test {
     std::unique_ptr<MidiSender> keys;
 };
 
-bool sameRegion(const ScreenPicture& a, const ScreenPicture& b, const TRect& r)
+// The pixels of the region in which two pictures differ; 0 when they agree.
+int differing(const ScreenPicture& a, const ScreenPicture& b, const TRect& r)
 {
+    int n = 0;
     for (int y = r.Top; y < r.Bottom; ++y)
         for (int x = r.Left; x < r.Right; ++x)
-            if (a.at(x, y) != b.at(x, y))
-                return false;
-    return true;
+            n += a.at(x, y) != b.at(x, y);
+    return n;
 }
 
 TEST_F(PlayedFromAKeyboard, NotesSoundWithTheirTouchAndShowOnTheKeysTheSustainButtonAndTheDisplay)
 {
-    const int keyX = keyboardX + 1 + whitePitch * middleCWhite + 10, keyY = keyboardY + whiteKeyLowY;
     const ScreenPicture before = shot();
 
-    // Middle C at velocity 80 on channel 3: on channel 0 at the player's touch.
+    // Middle C at velocity 80 on channel 3: on channel 0 at the player's touch,
+    // drawn pressed exactly as the computer keyboard's key for it draws it.
     EXPECT_EQ(play({0x92, 60, 80}, 1), std::vector<std::string>{"90 3c 50"});
     const ScreenPicture held = shot();
-    EXPECT_NE(held.at(keyX, keyY), before.at(keyX, keyY)) << "middle C is not drawn pressed";
     std::vector<std::string> got = play({0x82, 60, 0}, 1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_TRUE(endsNote(got[0], 60)) << got[0];
-    EXPECT_EQ(shot().at(keyX, keyY), before.at(keyX, keyY)) << "middle C is still drawn pressed";
-    // Pressed from the computer keyboard, the key looks the same.
+    EXPECT_EQ(differing(shot(), before, keyboard), 0) << "a key is still drawn pressed";
     piano.x.key(XK_r, true);
-    EXPECT_EQ(shot().at(keyX, keyY), held.at(keyX, keyY));
+    const ScreenPicture heldByKey = shot();
     piano.x.key(XK_r, false);
+    ASSERT_GT(differing(heldByKey, before, keyboard), 0) << "the key for middle C drew nothing";
+    EXPECT_EQ(differing(held, heldByKey, keyboard), 0) << "middle C is not drawn pressed as its key draws it";
     sink->waitQuiet(150, 1000);
 
     // The pedal: the Sustain button as the mouse switches it.
     EXPECT_EQ(play({0xB0, 64, 127}, 1), std::vector<std::string>{"b0 40 7f"});
     const ScreenPicture pedalDown = shot();
-    EXPECT_FALSE(sameRegion(pedalDown, before, sustainButton)) << "the Sustain button is not drawn on";
+    EXPECT_GT(differing(pedalDown, before, sustainButton), 0) << "the Sustain button is not drawn on";
     EXPECT_EQ(play({0xB0, 64, 0}, 1), std::vector<std::string>{"b0 40 00"});
-    EXPECT_TRUE(sameRegion(shot(), before, sustainButton)) << "the Sustain button is still drawn on";
+    EXPECT_EQ(differing(shot(), before, sustainButton), 0) << "the Sustain button is still drawn on";
     piano.clickAt(sustainButton.Left + 28, sustainButton.Top + 9);
-    EXPECT_TRUE(sameRegion(shot(), pedalDown, sustainButton));
+    EXPECT_EQ(differing(shot(), pedalDown, sustainButton), 0);
     piano.clickAt(sustainButton.Left + 28, sustainButton.Top + 9);
     sink->waitQuiet(150, 1000);
 
@@ -157,14 +157,14 @@ TEST_F(PlayedFromAKeyboard, NotesSoundWithTheirTouchAndShowOnTheKeysTheSustainBu
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.front(), "c0 28");
     const ScreenPicture violinByMidi = shot();
-    EXPECT_FALSE(sameRegion(violinByMidi, before, instrumentDisplay)) << "the display did not change";
+    EXPECT_GT(differing(violinByMidi, before, instrumentDisplay), 0) << "the display did not change";
     piano.clickAt(displayX, displayY);
     std::optional<WindowInfo> grid = piano.waitForPopup(3000);
     ASSERT_TRUE(grid.has_value()) << "the instrument grid did not open";
     const int cellW = (grid->width - 1) / gridColumns, cellH = (grid->height - 1) / gridRows;
     piano.x.click(grid->x + (violin / gridRows) * cellW + cellW / 2, grid->y + (violin % gridRows) * cellH + cellH / 2);
     ASSERT_TRUE(waitUntil([&] { return !piano.waitForPopup(0); }, 3000));
-    EXPECT_TRUE(sameRegion(shot(), violinByMidi, instrumentDisplay)) << "the display does not show the violin";
+    EXPECT_EQ(differing(shot(), violinByMidi, instrumentDisplay), 0) << "the display does not show the violin";
     sink->waitQuiet(150, 1000);
 
     // Transpose +5 applies to what comes in.
@@ -185,7 +185,7 @@ TEST_F(PlayedFromAKeyboard, NotesSoundWithTheirTouchAndShowOnTheKeysTheSustainBu
     got = arrivedSince(*sink, held67, 1);
     ASSERT_EQ(got.size(), 1u) << "no note-off after the sender was cut off";
     EXPECT_TRUE(endsNote(got[0], 67)) << got[0];
-    EXPECT_EQ(shot().at(keyX, keyY), before.at(keyX, keyY));
+    EXPECT_EQ(differing(shot(), before, keyboard), 0) << "a key is still drawn pressed";
     quit(piano);
 }
 
