@@ -160,6 +160,15 @@ int runThrough(const ThroughOptions& o)
         std::fprintf(stderr, "no output port %s\n", o.output.c_str());
         return 1;
     }
+    // The program idles once its main window is up (the splash's timers
+    // have run out by then).
+    XSession desk{XSession::OnCallersDisplay{}};
+    std::optional<WindowInfo> window;
+    if (o.pid > 0 && o.windowWidth > 0 && desk.open())
+        window = desk.waitForWindow(o.pid, o.windowWidth, o.windowHeight, 15000);
+    if (o.pid > 0 && o.windowWidth > 0 && !window)
+        std::fprintf(stderr, "the program's main window did not show\n");
+    sleepMs(1000);
     if (o.pid > 0 && o.idleSeconds > 0)
         sampleIdle(o, results, "idle_unconnected", "with no input connected");
     for (int i = 0; i < 100 && !keys.connect(o.input); ++i)
@@ -199,10 +208,6 @@ int runThrough(const ThroughOptions& o)
     results.set("xruns", sink.xruns());
 
     if (o.burst > 0) {
-        XSession desk{XSession::OnCallersDisplay{}};
-        std::optional<WindowInfo> window;
-        if (o.pid > 0 && desk.open())
-            window = desk.waitForWindow(o.pid, o.windowWidth, o.windowHeight, 3000);
         ScreenPicture before;
         if (window)
             before = desk.grab(window->x + o.keysX, window->y + o.keysY, o.keysWidth, o.keysHeight);
