@@ -43,8 +43,9 @@ AnsiString checked(bool on, const AnsiString& text)
     return on ? "#" + text : text;
 }
 
-// The greyed heading of the Output menu's input devices.
-constexpr const char* inputHeading = "MIDI input";
+// The heading of the Output menu's input devices: greyed, with a separator
+// line above it.
+constexpr const char* inputHeading = "-@MIDI input";
 
 // The input devices whose name can be queried, in system order.
 void listInputDevices(Llist<AnsiString>& names)
@@ -190,14 +191,17 @@ void MidiSynth::openPanelMenu(int32_t label, int32_t button)
         // With no input device the menu is the output list alone.
         listInputDevices(inputs);
         if (inputs.count() > 0) {
-            items.append("-@" + AnsiString(inputHeading));
+            items.append(inputHeading);
             items.append(openInputName_.empty() ? "#None" : "None");
             firstInput = items.count();
             bool marked = false;
             for (const AnsiString& name : inputs) {
                 const bool open = !marked && name == openInputName_;
                 marked = marked || open;
-                items.append(open ? "#" + literalItem(name) : literalItem(name));
+                AnsiString item = literalItem(name);
+                if (open)
+                    item.insert(item.begin(), '#');
+                items.append(item);
             }
         }
     }

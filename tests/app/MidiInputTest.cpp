@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <random>
+#include <set>
 
 using namespace apptest;
 using plat::MidiInSource;
@@ -382,4 +385,93 @@ TEST_F(InputTest, InputWakesTheLoopAtOnceAndIsNotLetGoOfWhenTheFocusGoes)
     EXPECT_LT(timeOf(noteOff(62)), int64_t(running + 200));
     EXPECT_EQ(drawnInactive, keyDown);
     EXPECT_EQ(timeOf({0x90, 60, 0}), int64_t(running + 1003));
+}
+
+// Input, computer keys and the mouse mixed at random with the pedal,
+// transposition, sources going and devices changing: once every hand and
+// every source has let go, no note sounds on any device and no key is
+// drawn down.
+TEST_F(InputTest, NoNoteIsLeftSoundingAfterARandomMixOfInputAndKeys)
+{
+    headless::setMidiDevices({"Port A", "Port B"});
+    headless::setMidiInputDevices({"Keys"});
+    start();
+    program->synth.chooseInput("Keys");
+    ready();
+    std::mt19937 random(20261216);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const MidiInSource sources[] = {MidiInSource::OwnJackPort, MidiInSource::OwnAlsaPort, MidiInSource::ChosenDevice};
+    const uint16_t keys[] = {'R', 'T', 'Y', 'E'}; // keys 36, 38, 40, 35
+    std::set<std::pair<int, int>> held;           // (source, pitch) the test holds
+    std::set<uint16_t> keysHeld;
+    for (int step = 0; step < 4000; ++step) {
+        const int source = pick(3);
+        const int pitch = 56 + pick(10);
+        switch (pick(12)) {
+        case 0:
+        case 1:
+        case 2:
+            in(msg(0x90 | pick(16), pitch, 1 + pick(127)), sources[source]);
+            held.insert({source, pitch});
+            break;
+        case 3:
+        case 4:
+            in(msg(pick(2) ? 0x80 : 0x90, pitch, 0), sources[source]);
+            held.erase({source, pitch});
+            break;
+        case 5: {
+            const uint16_t k = keys[pick(4)];
+            if (keysHeld.insert(k).second)
+                synth->keyDown(k);
+            else if (keysHeld.erase(k))
+                synth->keyUp(k);
+            break;
+        }
+        case 6:
+            gone(sources[source]);
+            std::erase_if(held, [&](const auto& h) { return h.first == source; });
+            break;
+        case 7:
+            in(msg(0xB0, 64, pick(2) ? 127 : 0));
+            break;
+        case 8:
+            synth->transposeBy(pick(3) - 1);
+            break;
+        case 9:
+            if (pick(8) == 0) {
+                synth->chooseOutput(pick(2), pick(2) ? "Port A" : "Port B");
+                held.clear(); // every input note ended
+            }
+            break;
+        case 10:
+            if (pick(8) == 0) {
+                synth->chooseInput(pick(2) ? "Keys" : "");
+                std::erase_if(held, [](const auto& h) { return h.first == 2; });
+            }
+            break;
+        default:
+            synth->releaseComputerKeys();
+            keysHeld.clear();
+            break;
+        }
+    }
+    for (const auto& [source, pitch] : held)
+        in(msg(0x80, pitch, 0), sources[source]);
+    for (uint16_t k : keysHeld)
+        synth->keyUp(k);
+    in(msg(0xB0, 64, 0));
+
+    std::map<std::pair<int32_t, int>, int> sounding; // (device, pitch) -> velocity
+    for (const headless::MidiRecord& r : headless::midiLog()) {
+        if (r.op == headless::MidiOp::Reset)
+            std::erase_if(sounding, [&](const auto& s) { return s.first.first == r.device; });
+        else if (r.op == headless::MidiOp::Short && (r.status() & 0xF0) == 0x90 && r.data2() > 0)
+            sounding[{r.device, r.data1()}] = r.data2();
+        else if (r.op == headless::MidiOp::Short && (r.status() & 0xF0) == 0x90)
+            sounding.erase({r.device, r.data1()});
+    }
+    for (const auto& [where, velocity] : sounding)
+        ADD_FAILURE() << "device " << where.first << " still sounds pitch " << where.second;
+    for (int32_t k = 0; k < synth->keyboard.getKeyCount(); ++k)
+        EXPECT_FALSE(synth->keyboard.isKeyDown(k)) << "key " << k;
 }
