@@ -93,6 +93,16 @@ start_display() {
   return 0
 }
 
+# A JACK server of the session's own on the dummy driver (48 kHz, 64 frames),
+# made the default; named after $1.
+start_jack() {
+  jack_name=$1-$$
+  export JACK_DEFAULT_SERVER=$jack_name JACK_NO_START_SERVER=1
+  jackd -n "$jack_name" -d dummy -r 48000 -p 64 >"$work/jackd.log" 2>&1 &
+  started+=($!)
+  wait_for 100 jack_lsp || { say "jackd did not start"; exit 1; }
+}
+
 copy_program() {
   mkdir -p "$1"
   cp "$program" "$1/"

@@ -4,12 +4,15 @@
 //   kelvara-latency measure [options] -- PROGRAM [ARGS...]
 //   kelvara-latency compare OURS.results REFERENCE.results [FLOOR.results]
 //   kelvara-latency floor-client KEYSYM
+//   kelvara-latency through [options]     MIDI in -> out through a program
+//   kelvara-latency midi-floor            the floor for it
 //
 // It needs a running X server with a window manager ($DISPLAY) and a running
 // JACK server (JACK_DEFAULT_SERVER); run.sh beside this file sets up both.
 #include "Compare.h"
 #include "FloorClient.h"
 #include "Measure.h"
+#include "MidiThrough.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +42,10 @@ void usage()
                "  --connect-output PORT connect this JACK output to the recorder\n"
                "  --key KEYSYM --note N --presses N (r, 60, 200; 0 presses to skip)\n"
                "  --seed N              for the gaps between presses (1)\n"
-               "  --quit-key KEYSYM     key that ends the program (default: SIGTERM)\n",
+               "  --quit-key KEYSYM     key that ends the program (default: SIGTERM)\n"
+               "       kelvara-latency through --label NAME --in PORT --out PORT [--results FILE]\n"
+               "                [--notes N] [--burst N] [--seed N] [--pid PID --idle-seconds N --window WxH]\n"
+               "       kelvara-latency midi-floor   (midi-floor:in -> thread -> midi-floor:out)\n",
                stderr);
 }
 
@@ -115,12 +121,54 @@ int measureCommand(int argc, char** argv)
     return runMeasure(o);
 }
 
+int throughCommand(int argc, char** argv)
+{
+    ThroughOptions o;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        const char* v = argv[i + 1];
+        if (a == "--label")
+            o.label = v;
+        else if (a == "--results")
+            o.resultsPath = v;
+        else if (a == "--in")
+            o.input = v;
+        else if (a == "--out")
+            o.output = v;
+        else if (a == "--notes")
+            o.notes = std::atoi(v);
+        else if (a == "--burst")
+            o.burst = std::atoi(v);
+        else if (a == "--seed")
+            o.seed = static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
+        else if (a == "--pid")
+            o.pid = std::atoi(v);
+        else if (a == "--idle-seconds")
+            o.idleSeconds = std::atoi(v);
+        else if (a == "--window" && parseSize(v, o.windowWidth, o.windowHeight))
+            continue;
+        else {
+            usage();
+            return 2;
+        }
+    }
+    if (o.input.empty() || o.output.empty()) {
+        usage();
+        return 2;
+    }
+    return runThrough(o);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "measure") == 0)
         return measureCommand(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "through") == 0)
+        return throughCommand(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "midi-floor") == 0)
+        return runMidiFloor();
     if (argc == 3 && std::strcmp(argv[1], "floor-client") == 0)
         return runFloorClient(argv[2]);
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "compare") == 0)

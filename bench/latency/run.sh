@@ -39,11 +39,7 @@ begin_work kelvara-latency
 # A screen that holds the main window at the largest scale asked for.
 start_display "$((1280 * largest))" "$((1024 * largest))"
 
-jack_name=kelvara-latency-$$
-export JACK_DEFAULT_SERVER=$jack_name JACK_NO_START_SERVER=1
-jackd -n "$jack_name" -d dummy -r 48000 -p 64 >"$work/jackd.log" 2>&1 &
-started+=($!)
-wait_for 100 jack_lsp || { say "jackd did not start"; exit 1; }
+start_jack kelvara-latency
 
 # The program and what it reads beside it, in a folder of its own.
 app=$work/app

@@ -19,34 +19,32 @@ void sleepOneMs()
 
 } // namespace
 
-bool JackMidiOutput::open(const char* clientName, const char* portName, const std::string& destination)
+bool JackMidiOutput::open(const char* portName, const std::string& destination)
 {
     waitForConnection_ = !destination.empty();
-    jack_status_t status;
-    client_ = jack_client_open(clientName, JackNoStartServer, &status);
-    if (!client_)
+    jack_client_t* client = jackclient::open();
+    if (!client)
         return false;
     ring_ = jack_ringbuffer_create(bufferBytes);
-    port_ = jack_port_register(client_, portName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    if (!ring_ || !port_) {
-        close();
-        return false;
-    }
-    jack_set_process_callback(client_, &JackMidiOutput::process, this);
-    jack_on_shutdown(client_, &JackMidiOutput::serverGone, this);
-    serverAlive_ = true;
-    if (jack_activate(client_) != 0) {
+    port_ = jack_port_register(client, portName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    generation_ = jackclient::generation();
+    if (!ring_ || !port_ || !jackclient::attach(this)) {
         close();
         return false;
     }
     if (destination.empty())
         return true;
-    int rc = jack_connect(client_, jack_port_name(port_), destination.c_str());
+    int rc = jack_connect(client, jack_port_name(port_), destination.c_str());
     if (rc != 0 && rc != EEXIST) {
         close();
         return false;
     }
     return true;
+}
+
+bool JackMidiOutput::live() const
+{
+    return port_ && generation_ == jackclient::generation() && jackclient::connected();
 }
 
 JackMidiOutput::~JackMidiOutput()
@@ -56,7 +54,7 @@ JackMidiOutput::~JackMidiOutput()
 
 void JackMidiOutput::send(const uint8_t* bytes, size_t count)
 {
-    if (!ring_ || count == 0 || count > 255 || !serverAlive_)
+    if (!ring_ || count == 0 || count > 255 || !live())
         return;
     // One length byte, then the message; a full buffer drops the message.
     if (jack_ringbuffer_write_space(ring_) < count + 1)
@@ -66,59 +64,46 @@ void JackMidiOutput::send(const uint8_t* bytes, size_t count)
     jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(bytes), count);
 }
 
-int JackMidiOutput::process(jack_nframes_t frames, void* self)
+void JackMidiOutput::process(jack_nframes_t frames)
 {
-    auto* me = static_cast<JackMidiOutput*>(self);
-    void* buffer = jack_port_get_buffer(me->port_, frames);
+    void* buffer = jack_port_get_buffer(port_, frames);
     jack_midi_clear_buffer(buffer);
     // Until the connection is part of the graph this cycle runs on, whatever
     // the port carries is lost: keep the messages for a later cycle. A
     // connection that was live and is gone takes them with it, as does a
     // port of ours that nobody listens to.
-    bool connected = jack_port_connected(me->port_) > 0;
-    if (!connected && !me->carried_ && me->waitForConnection_)
-        return 0;
-    me->carried_ = true;
+    bool connected = jack_port_connected(port_) > 0;
+    if (!connected && !carried_ && waitForConnection_)
+        return;
+    carried_ = true;
     unsigned char length = 0;
     // Whole messages only: the sender writes the length byte first.
-    while (jack_ringbuffer_peek(me->ring_, reinterpret_cast<char*>(&length), 1) == 1 &&
-           jack_ringbuffer_read_space(me->ring_) >= 1u + length) {
+    while (jack_ringbuffer_peek(ring_, reinterpret_cast<char*>(&length), 1) == 1 &&
+           jack_ringbuffer_read_space(ring_) >= 1u + length) {
         if (!connected) {
-            jack_ringbuffer_read_advance(me->ring_, 1u + length);
+            jack_ringbuffer_read_advance(ring_, 1u + length);
             continue;
         }
         jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, length);
         if (!event)
             break; // the period is full: the rest goes out in the next one
-        jack_ringbuffer_read_advance(me->ring_, 1);
-        jack_ringbuffer_read(me->ring_, reinterpret_cast<char*>(event), length);
+        jack_ringbuffer_read_advance(ring_, 1);
+        jack_ringbuffer_read(ring_, reinterpret_cast<char*>(event), length);
     }
-    return 0;
-}
-
-void JackMidiOutput::serverGone(void* self)
-{
-    static_cast<JackMidiOutput*>(self)->serverAlive_ = false;
-}
-
-void JackMidiOutput::closeIfServerGone()
-{
-    if (client_ && !serverAlive_)
-        close();
 }
 
 void JackMidiOutput::close()
 {
-    if (client_) {
-        for (int waited = 0; ring_ && serverAlive_ && jack_ringbuffer_read_space(ring_) > 0 && waited < drainWaitMs;
-             ++waited)
-            sleepOneMs();
-        // The process callback has stopped once the client is closed; only
-        // then may the buffer go.
-        jack_client_close(client_);
-        client_ = nullptr;
-        port_ = nullptr;
+    for (int waited = 0; ring_ && live() && jack_ringbuffer_read_space(ring_) > 0 && waited < drainWaitMs; ++waited)
+        sleepOneMs();
+    if (port_ && generation_ == jackclient::generation()) {
+        // No cycle reads the port or the buffer once detached; only then
+        // may they go. (A port of a closed client went with it.)
+        jackclient::detach(this);
+        if (jackclient::connected())
+            jack_port_unregister(jackclient::current(), port_);
     }
+    port_ = nullptr;
     if (ring_)
         jack_ringbuffer_free(ring_);
     ring_ = nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-// An output port of ours on the JACK server, connected to one MIDI input, or
+// An output port of ours on the program's JACK client, connected to one MIDI input, or
 // to none: then other programs connect to it, and what is sent while nothing
 // is connected goes nowhere (a listener that comes later must not get it all
 // at once).
@@ -14,42 +14,39 @@
 // away), what is sent goes nowhere: kept, it would all sound at once if the
 // port were connected again, including notes whose ends were dropped from a
 // full buffer.
+#include "platform/midi/JackClient.h"
+
 #include <jack/jack.h>
 #include <jack/ringbuffer.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-class JackMidiOutput {
+class JackMidiOutput final : public JackCycleUser {
   public:
     JackMidiOutput() = default;
-    ~JackMidiOutput(); // lets queued messages go out first, briefly
+    ~JackMidiOutput() override; // lets queued messages go out first, briefly
     JackMidiOutput(const JackMidiOutput&) = delete;
     JackMidiOutput& operator=(const JackMidiOutput&) = delete;
 
-    // Registers clientName:portName and connects it to the input port with
+    // Registers the port portName and connects it to the input port with
     // the full name destination ("client:port"), unless that is empty; false
     // when there is no server (none is ever started) or no such port.
-    bool open(const char* clientName, const char* portName, const std::string& destination);
+    bool open(const char* portName, const std::string& destination);
+    // Once the server has gone away, every message is dropped.
     void send(const uint8_t* bytes, size_t count);
-    // Lets queued messages out (briefly), then closes the client.
+    // Lets queued messages out (briefly), then lets go of the port.
     void close();
-    // When the server has gone away, closes the client, and every later
-    // message is dropped. The JACK library must not be left holding a
-    // client of a vanished server while another client opens: the two share
-    // its state, and closing the old one afterwards crashes.
-    void closeIfServerGone();
 
   private:
-    static int process(jack_nframes_t frames, void* self);
-    static void serverGone(void* self);
+    void process(jack_nframes_t frames) override;
+    // The port is on the client as it is now, and its server runs.
+    bool live() const;
 
-    jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
+    uint32_t generation_ = 0;
     jack_ringbuffer_t* ring_ = nullptr;
-    std::atomic<bool> serverAlive_{false};
     bool waitForConnection_ = true; // false for a port others connect to
     bool carried_ = false;          // touched by the process callback alone
 };

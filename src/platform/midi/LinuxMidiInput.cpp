@@ -1,36 +1,519 @@
-// MIDI input on Linux. Placeholder until the JACK and ALSA input ports land:
-// no devices, nothing arrives.
+// MIDI input on Linux. Our own ports, "Kelvara Piano:MIDI in" on the
+// program's JACK client and a writable port of an ALSA sequencer client
+// "Kelvara Piano", are opened at start where the system has them; one chosen
+// device at a time is listened to: another JACK client's MIDI output,
+// connected to a port "Kelvara Piano:device in", or a readable ALSA port
+// through RtMidi. Nothing is ever connected to a port of our own, so the
+// program never plays into itself.
+//
+// What arrives is queued for the main thread, in order, and ends its wait
+// for input at once. JACK's process callback runs on the server's real-time
+// thread and may neither lock nor allocate: it writes fixed-size records
+// into a lock-free ring buffer and posts a semaphore; a reader thread of
+// ours, asleep on that semaphore otherwise, moves the records into the queue
+// and wakes the main loop. RtMidi's ALSA threads are ordinary threads and
+// queue directly.
+//
+// A source reports itself gone, so that the notes it holds end: a JACK port
+// of ours when a connection to it is removed (the other program or its port
+// went, or a patchbay cut it), the chosen device when it is closed, and both
+// JACK sources when the server goes away. RtMidi does not say when an ALSA
+// connection ends; closing the chosen ALSA device does.
+//
+// Contents
+//   queue       what the main thread reads, and the wake
+//   JACK        the ports, the process step, the reader thread
+//   ALSA        our own port and the chosen device through RtMidi
+//   devices     the list the menu shows
+//   the seam
+#include "platform/midi/AlsaSequencer.h"
+#include "platform/midi/JackClient.h"
+#include "platform/midi/JackPortLister.h"
+#include "platform/midi/MidiSources.h"
+#include "platform/posix/LibraryNoise.h"
+#include "platform/sdl/Wake.h"
+
 #include "platform/MidiDevices.h"
 #include "platform/MidiInput.h"
 
-int32_t plat::midiInNumDevs()
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+#include <pthread.h>
+#include <semaphore.h>
+
+#include <atomic>
+#include <cerrno>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using plat::MidiInEvent;
+using plat::MidiInSource;
+
+namespace {
+
+constexpr const char* ownPortName = "MIDI in";
+constexpr const char* devicePortName = "device in";
+
+// Channel messages only (what the engine acts on): their length by status,
+// 0 for anything else.
+size_t channelMessageLength(uint8_t status)
 {
-    return 0;
+    if (status < 0x80 || status >= 0xF0)
+        return 0;
+    const uint8_t kind = status & 0xF0;
+    return kind == 0xC0 || kind == 0xD0 ? 2 : 3;
 }
 
-bool plat::midiInDeviceName(int32_t, AnsiString&)
+// ============================================================== queue
+
+struct Queue {
+    std::mutex lock;
+    std::deque<MidiInEvent> events;
+};
+
+Queue& queue()
 {
-    return false;
+    static Queue* q = new Queue; // never destroyed: device threads may outlive statics
+    return *q;
+}
+
+// Queues the events, in order, and ends the main loop's wait.
+void deliver(const MidiInEvent* events, size_t count)
+{
+    if (count == 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(queue().lock);
+        queue().events.insert(queue().events.end(), events, events + count);
+    }
+    sdldesk::wakeMainLoop();
+}
+
+void deliverGone(MidiInSource source)
+{
+    MidiInEvent e;
+    e.source = source;
+    e.gone = true;
+    deliver(&e, 1);
+}
+
+// ============================================================== JACK
+
+// Both JACK ports of ours, on one user of the program's client, so that what
+// they carry is written in the order the server delivers it.
+class JackMidiInput final : public JackCycleUser {
+  public:
+    enum Slot { Own = 0, Device = 1 };
+
+    JackMidiInput()
+    {
+        ring_ = jack_ringbuffer_create(ringBytes);
+        semaphoreReady_ = sem_init(&arrived_, 0, 0) == 0;
+    }
+
+    // Registers our port in that slot (and attaches to the client as it is
+    // now); false without a server.
+    bool openPort(Slot slot)
+    {
+        if (!ring_ || !semaphoreReady_)
+            return false;
+        jack_client_t* client = jackclient::open();
+        if (!client || !startReader())
+            return false;
+        if (generation_ != jackclient::generation()) {
+            // A new client: the old one took our ports and the attachment.
+            ports_[Own] = nullptr;
+            ports_[Device] = nullptr;
+            attached_ = false;
+            generation_ = jackclient::generation();
+        }
+        if (ports_[slot])
+            return true;
+        if (!attached_ && !(attached_ = jackclient::attach(this)))
+            return false;
+        jack_port_t* port = jack_port_register(client, slot == Own ? ownPortName : devicePortName,
+                                               JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        if (!port)
+            return false;
+        ports_[slot] = port;
+        open_[slot] = true;
+        return true;
+    }
+
+    // Connects the other program's output port to our device port.
+    bool connectDevice(const std::string& source)
+    {
+        jack_port_t* port = ports_[Device];
+        if (!port || !jackclient::connected())
+            return false;
+        int rc = jack_connect(jackclient::current(), source.c_str(), jack_port_name(port));
+        return rc == 0 || rc == EEXIST;
+    }
+
+    // Lets go of our port in that slot. A device that played says it is
+    // gone, after everything it sent.
+    void closePort(Slot slot, bool sayGone = true)
+    {
+        if (!open_[slot])
+            return;
+        open_[slot] = false;
+        jack_port_t* port = ports_[slot].exchange(nullptr);
+        const bool live = port && generation_ == jackclient::generation() && jackclient::connected();
+        if (slot == Device && sayGone) {
+            if (live)
+                goneRequests_.fetch_or(1u << Device); // written by the next cycle, behind the port's last
+            else
+                deliverGone(MidiInSource::ChosenDevice);
+        }
+        if (!live)
+            return;
+        jackclient::waitOutCycle();
+        jack_port_unregister(jackclient::current(), port);
+    }
+
+    void closeAll()
+    {
+        closePort(Device);
+        closePort(Own);
+        if (attached_ && generation_ == jackclient::generation())
+            jackclient::detach(this);
+        attached_ = false;
+        if (reader_.joinable()) {
+            stop_ = true;
+            sem_post(&arrived_);
+            reader_.join();
+        }
+        // Neither side runs now: what was left (the chosen device's end,
+        // written after the port closed) is not for a later opening.
+        goneRequests_ = 0;
+        jack_ringbuffer_reset(ring_);
+        while (sem_trywait(&arrived_) == 0) {
+        }
+    }
+
+  private:
+    // A record: the slot (bit 7 set: gone), then the message's three bytes.
+    using Record = uint8_t[4];
+    static constexpr size_t ringBytes = 4096 * sizeof(Record);
+    static constexpr uint8_t goneBit = 0x80;
+
+    static MidiInSource sourceOf(uint8_t slot)
+    {
+        return slot == Own ? MidiInSource::OwnJackPort : MidiInSource::ChosenDevice;
+    }
+
+    bool startReader()
+    {
+        if (reader_.joinable())
+            return true;
+        stop_ = false;
+        try {
+            reader_ = std::thread([this] { readLoop(); });
+        } catch (...) {
+            return false;
+        }
+        return true;
+    }
+
+    // On the real-time thread.
+    bool write(uint8_t slot, const uint8_t* bytes, size_t length)
+    {
+        if (jack_ringbuffer_write_space(ring_) < sizeof(Record))
+            return false; // full: dropped, the reader is far behind
+        Record r = {slot, 0, 0, 0};
+        for (size_t i = 0; i < length && i < 3; ++i)
+            r[1 + i] = bytes[i];
+        jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(r), sizeof r);
+        return true;
+    }
+
+    void process(jack_nframes_t frames) override
+    {
+        bool wrote = false;
+        // Before the ports: a port closed after this reads as absent below.
+        const uint32_t gone = goneRequests_.exchange(0);
+        for (uint8_t slot = 0; slot < 2; ++slot) {
+            if (gone & (1u << slot))
+                wrote = write(static_cast<uint8_t>(slot | goneBit), nullptr, 0) || wrote;
+            jack_port_t* port = ports_[slot].load();
+            if (!port) {
+                seen_[slot] = nullptr;
+                continue;
+            }
+            void* buffer = jack_port_get_buffer(port, frames);
+            const jack_nframes_t count = jack_midi_get_event_count(buffer);
+            for (jack_nframes_t i = 0; i < count; ++i) {
+                jack_midi_event_t event;
+                if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0)
+                    continue;
+                if (event.size != channelMessageLength(event.buffer[0]))
+                    continue;
+                wrote = write(slot, event.buffer, event.size) || wrote;
+            }
+            // A connection removed since the last cycle: whatever it held
+            // must end. Its messages of this cycle are already written.
+            const int connections = jack_port_connected(port);
+            if (seen_[slot] == port && connections < connections_[slot])
+                wrote = write(static_cast<uint8_t>(slot | goneBit), nullptr, 0) || wrote;
+            seen_[slot] = port;
+            connections_[slot] = connections;
+        }
+        if (wrote)
+            sem_post(&arrived_);
+    }
+
+    void serverGone() override
+    {
+        serverGone_ = true;
+        sem_post(&arrived_);
+    }
+
+    void readLoop()
+    {
+        // Told apart from the program's other threads in /proc and debuggers.
+        pthread_setname_np(pthread_self(), "kelvara-midi-in");
+        std::vector<MidiInEvent> events;
+        for (;;) {
+            while (sem_wait(&arrived_) != 0 && errno == EINTR) {
+            }
+            if (stop_)
+                return;
+            events.clear();
+            Record r;
+            while (jack_ringbuffer_read(ring_, reinterpret_cast<char*>(r), sizeof r) == sizeof r) {
+                MidiInEvent e;
+                e.source = sourceOf(static_cast<uint8_t>(r[0] & ~goneBit));
+                e.gone = (r[0] & goneBit) != 0;
+                if (!e.gone)
+                    e.message = r[1] | (r[2] & 0x7F) << 8 | (r[3] & 0x7F) << 16;
+                events.push_back(e);
+            }
+            if (serverGone_.exchange(false))
+                for (uint8_t slot = 0; slot < 2; ++slot)
+                    if (open_[slot]) {
+                        MidiInEvent e;
+                        e.source = sourceOf(slot);
+                        e.gone = true;
+                        events.push_back(e);
+                    }
+            deliver(events.data(), events.size());
+        }
+    }
+
+    jack_ringbuffer_t* ring_ = nullptr;
+    sem_t arrived_{};
+    bool semaphoreReady_ = false;
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> serverGone_{false};
+
+    std::atomic<jack_port_t*> ports_[2] = {};
+    std::atomic<bool> open_[2] = {}; // read by the reader when the server goes
+    std::atomic<uint32_t> goneRequests_{0};
+    uint32_t generation_ = 0;
+    bool attached_ = false;
+
+    // The real-time thread's own: the port it last read in each slot and its
+    // connections then.
+    jack_port_t* seen_[2] = {};
+    int connections_[2] = {};
+};
+
+// ============================================================== ALSA
+
+void alsaMessage(double, std::vector<unsigned char>* message, void* source)
+{
+    if (!message || message->empty() || message->size() != channelMessageLength((*message)[0]))
+        return;
+    MidiInEvent e;
+    e.source = *static_cast<MidiInSource*>(source);
+    for (size_t i = 0; i < message->size(); ++i)
+        e.message |= static_cast<uint32_t>((*message)[i] & (i ? 0x7F : 0xFF)) << (8 * i);
+    deliver(&e, 1);
+}
+
+MidiInSource ownAlsaSource = MidiInSource::OwnAlsaPort;
+MidiInSource chosenSource = MidiInSource::ChosenDevice;
+
+// Our own writable port, which others subscribe to; null where it cannot be.
+std::unique_ptr<RtMidiIn> openOwnAlsa()
+{
+    std::unique_ptr<RtMidiIn> in = alsaseq::connectIn();
+    if (!in)
+        return nullptr;
+    bool failed = false;
+    try {
+        in->setCallback(alsaMessage, &ownAlsaSource);
+        in->setErrorCallback(alsaseq::noteError, &failed);
+        in->openVirtualPort(ownPortName);
+        in->setErrorCallback(alsaseq::ignoreError, nullptr);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed)
+        in.reset();
+    return in;
+}
+
+std::unique_ptr<RtMidiIn> openAlsaDevice(const std::string& port, uint32_t& result)
+{
+    std::unique_ptr<RtMidiIn> in = alsaseq::connectIn();
+    if (!in) {
+        result = plat::midiResultNoDriver;
+        return nullptr;
+    }
+    try {
+        const unsigned int n = in->getPortCount();
+        for (unsigned int i = 0; i < n; ++i)
+            if (in->getPortName(i) == port) {
+                in->setCallback(alsaMessage, &chosenSource);
+                in->openPort(i, devicePortName);
+                if (!in->isPortOpen()) {
+                    result = plat::midiResultAllocated;
+                    return nullptr;
+                }
+                return in;
+            }
+    } catch (...) {
+        result = plat::midiResultAllocated;
+        return nullptr;
+    }
+    result = plat::midiResultBadDevice;
+    return nullptr;
+}
+
+// ============================================================== devices
+
+struct InputDevice {
+    bool alsa = false;
+    std::string port; // the full name it is opened by
+    AnsiString name;
+};
+
+// Never destroyed, like the output's state.
+struct InputState {
+    JackMidiInput jack;
+    std::unique_ptr<RtMidiIn> ownAlsa;
+    std::unique_ptr<RtMidiIn> chosenAlsa;
+    bool chosenJack = false;
+    std::vector<InputDevice> devices;
+    bool listed = false;
+};
+
+InputState& state()
+{
+    static InputState* s = new InputState;
+    return *s;
+}
+
+// Readable ALSA ports, then other programs' JACK outputs; ours never.
+void listDevices()
+{
+    sdldesk::quietLibraries();
+    InputState& s = state();
+    s.devices.clear();
+    if (std::unique_ptr<RtMidiIn> alsa = alsaseq::connectIn()) {
+        try {
+            const unsigned int n = alsa->getPortCount();
+            for (unsigned int i = 0; i < n; ++i) {
+                std::string port = alsa->getPortName(i);
+                if (!port.empty() && !alsaseq::isOurs(port))
+                    s.devices.push_back({true, port, sdlmidi::shownPortName(true, port)});
+            }
+        } catch (...) {
+            // A source that fails half-way lists what it gave so far.
+        }
+    }
+    for (const std::string& port : jackports::midiOutputs())
+        s.devices.push_back({false, port, sdlmidi::shownPortName(false, port)});
+    s.listed = true;
+}
+
+} // namespace
+
+// ============================================================== the seam
+
+int32_t plat::midiInNumDevs()
+{
+    listDevices();
+    return static_cast<int32_t>(state().devices.size());
+}
+
+bool plat::midiInDeviceName(int32_t id, AnsiString& name)
+{
+    if (!state().listed)
+        listDevices();
+    return sdlmidi::nameAt(state().devices, id, name);
 }
 
 void plat::midiInOpenOwnPorts()
 {
+    sdldesk::quietLibraries();
+    InputState& s = state();
+    s.jack.openPort(JackMidiInput::Own);
+    if (!s.ownAlsa)
+        s.ownAlsa = openOwnAlsa();
 }
 
-uint32_t plat::midiInOpen(int32_t)
+uint32_t plat::midiInOpen(int32_t id)
 {
-    return midiResultBadDevice;
+    sdldesk::quietLibraries();
+    midiInClose();
+    InputState& s = state();
+    if (!s.listed)
+        listDevices();
+    if (id < 0 || id >= static_cast<int32_t>(s.devices.size()))
+        return midiResultBadDevice;
+    const InputDevice device = s.devices[id];
+    if (device.alsa) {
+        uint32_t result = midiResultError;
+        s.chosenAlsa = openAlsaDevice(device.port, result);
+        return s.chosenAlsa ? midiResultOk : result;
+    }
+    if (!s.jack.openPort(JackMidiInput::Device))
+        return midiResultNoDriver;
+    if (!s.jack.connectDevice(device.port)) {
+        s.jack.closePort(JackMidiInput::Device, false);
+        return midiResultBadDevice;
+    }
+    s.chosenJack = true;
+    return midiResultOk;
 }
 
 void plat::midiInClose()
 {
+    InputState& s = state();
+    if (s.chosenAlsa) {
+        // Its reader thread has ended once the port is closed: nothing it
+        // sent can come after the word that it is gone.
+        s.chosenAlsa.reset();
+        deliverGone(MidiInSource::ChosenDevice);
+    }
+    if (s.chosenJack)
+        s.jack.closePort(JackMidiInput::Device);
+    s.chosenJack = false;
 }
 
 void plat::midiInCloseAll()
 {
+    InputState& s = state();
+    s.chosenAlsa.reset();
+    s.chosenJack = false;
+    s.jack.closeAll();
+    s.ownAlsa.reset();
 }
 
-bool plat::midiInRead(MidiInEvent&)
+bool plat::midiInRead(MidiInEvent& event)
 {
-    return false;
+    Queue& q = queue();
+    std::lock_guard<std::mutex> lock(q.lock);
+    if (q.events.empty())
+        return false;
+    event = q.events.front();
+    q.events.pop_front();
+    return true;
 }

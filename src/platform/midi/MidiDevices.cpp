@@ -5,8 +5,8 @@
 // sequencer port while the sequencer exists). A source that is missing adds
 // nothing, without a word; no JACK server is ever started. Device -1, "Midi
 // Mapper", is the built-in synthesiser. RtMidi lists and drives the ALSA
-// ports; JACK is asked directly (see JackPortLister and JackMidiOutput for
-// why).
+// ports (AlsaSequencer); JACK is asked directly, through the program's one
+// client (see JackClient and JackMidiOutput for why).
 //
 // Each source opens an output object; every output remembers which notes it
 // has left sounding, so a reset can end exactly those and lift the pedal on
@@ -19,15 +19,14 @@
 //   the seam  winmm's calls on top of the table
 #include "platform/midi/MidiSources.h"
 
+#include "platform/midi/AlsaSequencer.h"
+#include "platform/midi/JackClient.h"
 #include "platform/midi/JackMidiOutput.h"
 #include "platform/midi/JackPortLister.h"
 #include "platform/posix/LibraryNoise.h"
 #include "platform/synth/BuiltInSynth.h"
 
 #include "platform/MidiDevices.h"
-
-#include <RtMidi.h>
-#include <unistd.h>
 
 #include <array>
 #include <bitset>
@@ -38,11 +37,8 @@
 
 namespace {
 
-constexpr const char* clientName = "Kelvara Piano";
 constexpr const char* portName = "MIDI out";
 constexpr size_t longestName = 31;
-
-std::string sequencerDevice = "/dev/snd/seq";
 
 // ============================================================== outputs
 
@@ -93,8 +89,6 @@ class MidiOutput {
     // Lets queued messages out, then lets go of the device; nothing is
     // sent after it.
     virtual void close() = 0;
-    // For outputs on a JACK server: see closeClientsOfVanishedServer.
-    virtual void closeIfServerGone() {}
 
   protected:
     virtual void write(uint32_t message) = 0;
@@ -166,9 +160,8 @@ class JackOutput final : public MidiOutput {
   public:
     // Connected to that input port; with none, a port of ours that others
     // connect to.
-    bool open(const std::string& destination) { return jack_.open(clientName, portName, destination); }
+    bool open(const std::string& destination) { return jack_.open(portName, destination); }
     void close() override { jack_.close(); }
-    void closeIfServerGone() override { jack_.closeIfServerGone(); }
 
   private:
     void write(uint32_t message) override
@@ -253,50 +246,9 @@ AnsiString shownName(bool alsa, const std::string& port)
 
 // ============================================================== sources
 
-void ignoreError(RtMidiError::Type, const std::string&, void*)
-{
-}
-
-// Marks *failed on an error (not a warning): how a step that RtMidi does not
-// report otherwise is seen to fail.
-void noteError(RtMidiError::Type type, const std::string&, void* failed)
-{
-    if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING)
-        *static_cast<bool*>(failed) = true;
-}
-
-bool sequencerPresent()
-{
-    return access(sequencerDevice.c_str(), R_OK | W_OK) == 0;
-}
-
-// A fresh ALSA client of RtMidi's, or null. Construction is the one step
-// where RtMidi writes to the error stream before a handler can be set.
-std::unique_ptr<RtMidiOut> connectAlsa()
-{
-    // Without the sequencer device RtMidi throws after printing; asking the
-    // file system first keeps it quiet.
-    if (!sequencerPresent())
-        return nullptr;
-    std::unique_ptr<RtMidiOut> out;
-    int token = sdldesk::muteStderr();
-    try {
-        out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, clientName);
-        out->setErrorCallback(ignoreError, nullptr);
-        // RtMidi falls back to another backend when one is not built in.
-        if (out->getCurrentApi() != RtMidi::LINUX_ALSA)
-            out.reset();
-    } catch (...) {
-        out.reset();
-    }
-    sdldesk::restoreStderr(token);
-    return out;
-}
-
 // Never destroyed: the engine closes its device during static destruction,
 // which may come after this module's own statics would have gone.
 struct MidiState {
-    JackPortLister jackPorts;
     std::vector<sdlmidi::Device> devices;
     bool listed = false;
     std::map<plat::MidiHandle, std::unique_ptr<MidiOutput>> open;
@@ -313,14 +265,14 @@ MidiState& state()
 // opened: numbers shift when other programs come and go.
 void listAlsa(std::vector<sdlmidi::Port>& out)
 {
-    std::unique_ptr<RtMidiOut> alsa = connectAlsa();
+    std::unique_ptr<RtMidiOut> alsa = alsaseq::connectOut();
     if (!alsa)
         return;
     try {
         unsigned int n = alsa->getPortCount();
         for (unsigned int i = 0; i < n; ++i) {
             std::string port = alsa->getPortName(i);
-            if (!port.empty())
+            if (!port.empty() && !alsaseq::isOurs(port))
                 out.push_back({port, shownName(true, port)});
         }
     } catch (...) {
@@ -330,7 +282,7 @@ void listAlsa(std::vector<sdlmidi::Port>& out)
 
 std::unique_ptr<MidiOutput> openAlsa(const std::string& port, uint32_t& result)
 {
-    std::unique_ptr<RtMidiOut> out = connectAlsa();
+    std::unique_ptr<RtMidiOut> out = alsaseq::connectOut();
     if (!out) {
         result = plat::midiResultNoDriver;
         return nullptr;
@@ -356,7 +308,7 @@ std::unique_ptr<MidiOutput> openAlsa(const std::string& port, uint32_t& result)
 
 void listJack(std::vector<sdlmidi::Port>& out)
 {
-    for (const std::string& port : state().jackPorts.midiInputs())
+    for (const std::string& port : jackports::midiInputs())
         out.push_back({port, shownName(false, port)});
 }
 
@@ -380,7 +332,7 @@ void listOwnJack(std::vector<sdlmidi::Port>& out)
 {
     // The JACK source has just asked the server; an answer from it is what
     // tells us one runs.
-    if (state().jackPorts.serverFound())
+    if (jackports::serverFound())
         out.push_back({"", ownJackName});
 }
 
@@ -391,7 +343,7 @@ std::unique_ptr<MidiOutput> openOwnJack(const std::string&, uint32_t& result)
 
 void listOwnAlsa(std::vector<sdlmidi::Port>& out)
 {
-    if (sequencerPresent())
+    if (alsaseq::present())
         out.push_back({"", ownAlsaName});
 }
 
@@ -399,7 +351,7 @@ void listOwnAlsa(std::vector<sdlmidi::Port>& out)
 // to; we connect it to nothing.
 std::unique_ptr<MidiOutput> openOwnAlsa(const std::string&, uint32_t& result)
 {
-    std::unique_ptr<RtMidiOut> out = connectAlsa();
+    std::unique_ptr<RtMidiOut> out = alsaseq::connectOut();
     if (!out) {
         result = plat::midiResultNoDriver;
         return nullptr;
@@ -408,9 +360,9 @@ std::unique_ptr<MidiOutput> openOwnAlsa(const std::string&, uint32_t& result)
     // another port), so only its error says the port could not be made.
     bool failed = false;
     try {
-        out->setErrorCallback(noteError, &failed);
+        out->setErrorCallback(alsaseq::noteError, &failed);
         out->openVirtualPort(portName);
-        out->setErrorCallback(ignoreError, nullptr);
+        out->setErrorCallback(alsaseq::ignoreError, nullptr);
     } catch (...) {
         failed = true;
     }
@@ -449,24 +401,11 @@ constexpr MidiSource midiSources[] = {
 // Device -1: never listed.
 constexpr MidiSource mapperSource{"built-in synthesiser", nullptr, openSynth};
 
-// Every client of ours on a JACK server that has gone away is closed before
-// another one opens. The JACK library keeps tables per process, indexed by
-// the number a server gives each client; a new server hands the same numbers
-// out again, and closing the old client afterwards undoes the new one's
-// entries or crashes.
-void closeClientsOfVanishedServer()
-{
-    MidiState& s = state();
-    for (auto& [handle, output] : s.open)
-        output->closeIfServerGone();
-    s.jackPorts.closeIfServerGone();
-}
-
 void listDevices()
 {
     sdldesk::quietLibraries();
     MidiState& s = state();
-    closeClientsOfVanishedServer();
+    jackclient::closeIfServerGone();
     s.devices.clear();
     std::vector<sdlmidi::Port> ports;
     for (const MidiSource& source : midiSources) {
@@ -504,7 +443,12 @@ const std::vector<sdlmidi::Device>& sdlmidi::listedDevices()
 
 void sdlmidi::setSequencerDevice(const std::string& path)
 {
-    sequencerDevice = path;
+    alsaseq::setDevice(path);
+}
+
+AnsiString sdlmidi::shownPortName(bool alsa, const std::string& port)
+{
+    return shownName(alsa, port);
 }
 
 // ============================================================== the seam
@@ -517,13 +461,9 @@ int32_t plat::midiOutNumDevs()
 
 bool plat::midiOutDeviceName(int32_t id, AnsiString& name)
 {
-    MidiState& s = state();
-    if (!s.listed)
+    if (!state().listed)
         listDevices();
-    if (id < 0 || id >= static_cast<int32_t>(s.devices.size()))
-        return false;
-    name = s.devices[id].name;
-    return true;
+    return sdlmidi::nameAt(state().devices, id, name);
 }
 
 uint32_t plat::midiOutOpen(MidiHandle& handle, int32_t id)
@@ -543,7 +483,7 @@ uint32_t plat::midiOutOpen(MidiHandle& handle, int32_t id)
         if (!source)
             return plat::midiResultBadDevice;
     }
-    closeClientsOfVanishedServer();
+    jackclient::closeIfServerGone();
     uint32_t result = plat::midiResultError;
     std::unique_ptr<MidiOutput> output = source->open(port, result);
     if (!output)

@@ -5,6 +5,7 @@
 // run on a machine without one.
 #include "platform/Types.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,19 @@ const std::vector<Device>& listedDevices();
 // The file whose presence means "the ALSA sequencer exists"
 // ("/dev/snd/seq" unless a test says otherwise).
 void setSequencerDevice(const std::string& path);
+
+// The name of device id of a list; false when there is no such device.
+template <typename Device> bool nameAt(const std::vector<Device>& devices, int32_t id, AnsiString& name)
+{
+    if (id < 0 || id >= static_cast<int32_t>(devices.size()))
+        return false;
+    name = devices[static_cast<size_t>(id)].name;
+    return true;
+}
+
+// How a device list shows a port: an ALSA port (RtMidi's "client:port
+// 128:0") by the port's own name, a JACK port as "client:port"; 8-bit text,
+// at most 31 characters.
+AnsiString shownPortName(bool alsa, const std::string& port);
 
 } // namespace sdlmidi

@@ -20,6 +20,7 @@
 //   screen and pointer screen size, cursorPos, priority
 #include "KeyMap.h"
 #include "SdlDesktop.h"
+#include "Wake.h"
 #include "platform/posix/LibraryNoise.h"
 
 #include "platform/Application.h"
@@ -53,6 +54,25 @@ std::mutex& sdldesk::sdlInitLock()
 }
 
 namespace {
+
+// Whether a wake may go into SDL's queue: from appInitialize until
+// appShutdown, whose end of SDL's events waits for a wake in progress.
+struct WakeGate {
+    std::mutex lock;
+    bool open = false;
+};
+
+WakeGate& wakeGate()
+{
+    static WakeGate g;
+    return g;
+}
+
+void setWakeable(bool open)
+{
+    std::lock_guard<std::mutex> lock(wakeGate().lock);
+    wakeGate().open = open;
+}
 
 AnsiString& titleText()
 {
@@ -157,6 +177,7 @@ bool plat::appInitialize()
             return false;
     }
     d.videoUp = true;
+    setWakeable(true);
     core::setScale(core::chooseScale(
         std::getenv("KELVARA_SCALE"), [&d] { return d.desktopDpi > 0 ? d.desktopDpi : sdldesk::desktopDpi(); },
         stderr));
@@ -189,6 +210,7 @@ void plat::appShutdown()
         c = nullptr;
     }
     d.videoUp = false;
+    setWakeable(false);
     std::lock_guard<std::mutex> lock(sdldesk::sdlInitLock());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -446,6 +468,17 @@ bool plat::waitForInput(uint32_t ms)
     }
     int timeout = limit == plat::noWaitLimit ? -1 : static_cast<int>(std::min<uint32_t>(limit, 0x7FFFFFFF));
     return SDL_WaitEventTimeout(nullptr, timeout) == 1;
+}
+
+void sdldesk::wakeMainLoop()
+{
+    WakeGate& g = wakeGate();
+    std::lock_guard<std::mutex> lock(g.lock);
+    if (!g.open)
+        return;
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
 }
 
 // ============================================================== active state

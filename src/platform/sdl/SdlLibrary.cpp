@@ -68,6 +68,7 @@ KELVARA_SDL_FORWARD(int, SDL_PeepEvents,
                     (SDL_Event * events, int numevents, SDL_eventaction action, Uint32 minType, Uint32 maxType),
                     (events, numevents, action, minType, maxType), -1)
 KELVARA_SDL_FORWARD(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout), 0)
+KELVARA_SDL_FORWARD(int, SDL_PushEvent, (SDL_Event * event), (event), -1)
 KELVARA_SDL_FORWARD(void, SDL_StopTextInput, (void), (), void())
 KELVARA_SDL_FORWARD(SDL_Keycode, SDL_GetKeyFromScancode, (SDL_Scancode scancode), (scancode), SDLK_UNKNOWN)
 KELVARA_SDL_FORWARD(SDL_Keymod, SDL_GetModState, (void), (), KMOD_NONE)

@@ -3,6 +3,7 @@
 // the pedal everywhere, silence and no words without a server, and the
 // built-in synthesiser keeping channel state sent while its SoundFont loads.
 #include "AudioAnalysis.h"
+#include "CapturedStderr.h"
 #include "ChildProcess.h"
 #include "JackServer.h"
 #include "MidiRecorder.h"
@@ -28,36 +29,6 @@
 #include <vector>
 
 namespace {
-
-// Everything written to the error stream while it lives.
-class CapturedStderr {
-  public:
-    CapturedStderr()
-    {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        if (pipe(fds_) == 0)
-            dup2(fds_[1], 2);
-    }
-    std::string finish()
-    {
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        close(saved_);
-        close(fds_[1]);
-        std::string out;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(fds_[0], buf, sizeof buf)) > 0)
-            out.append(buf, static_cast<size_t>(n));
-        close(fds_[0]);
-        return out;
-    }
-
-  private:
-    int saved_ = -1;
-    int fds_[2] = {-1, -1};
-};
 
 bool sequencerPresent()
 {

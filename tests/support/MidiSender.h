@@ -1,0 +1,42 @@
+#pragma once
+// A JACK client with one MIDI output port, "client:out", that plays what it
+// is given at the start of the next cycle, in order: a MIDI keyboard or a
+// sequencer as the program's input sees one. The real-time side takes the
+// messages from a lock-free queue.
+#include <jack/jack.h>
+#include <jack/ringbuffer.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class MidiSender {
+  public:
+    // Opens at once on the named server (never starting one); ready() says
+    // whether that worked.
+    MidiSender(const std::string& serverName, const std::string& clientName);
+    ~MidiSender();
+    MidiSender(const MidiSender&) = delete;
+    MidiSender& operator=(const MidiSender&) = delete;
+
+    bool ready() const { return port_ != nullptr; }
+    std::string portName() const; // "client:out"
+    jack_client_t* client() const { return client_; }
+
+    // Connects our output to that input port (waiting at most waitMs for it
+    // to appear), or cuts the connection.
+    bool connectTo(const std::string& inputPort, int waitMs = 3000);
+    bool disconnectFrom(const std::string& inputPort);
+    int32_t connectionCount() const;
+
+    // Queued for the next cycle; false when the queue is full.
+    bool send(const std::vector<uint8_t>& bytes);
+    bool send(uint8_t status, uint8_t data1, uint8_t data2) { return send({status, data1, data2}); }
+
+  private:
+    static int process(jack_nframes_t frames, void* self);
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* port_ = nullptr;
+    jack_ringbuffer_t* queue_ = nullptr;
+};
