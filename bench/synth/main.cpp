@@ -332,6 +332,8 @@ struct LaunchResult {
     bool ok = false;
     std::string error;
     std::vector<double> latencyMs;
+    // By press, in order; NaN where no onset was found.
+    std::vector<double> pressMs;
     double firstKeyMs = -1;
     Gaps notes;
     Gaps changes;                               // while the instrument was changed (ours)
@@ -509,9 +511,11 @@ class Bench {
             int64_t end = i + 1 < presses.size() ? static_cast<int64_t>(rec.frameAt(presses[i + 1].down))
                                                  : static_cast<int64_t>(rec.frameAt(notesEnd));
             Onset on = onsetAfter(all, rate, k, end);
+            r.pressMs.push_back(std::nan(""));
             if (!on.found)
                 continue;
             r.latencyMs.push_back((static_cast<double>(on.frame) - k) * 1000.0 / rate);
+            r.pressMs.back() = r.latencyMs.back();
             r.notePeaks.push_back(on.peak);
             if (i == 0)
                 r.firstKeyMs = r.latencyMs.back();
@@ -566,6 +570,14 @@ class Bench {
                 if (on.found)
                     r.clickToSoundMs.push_back((static_cast<double>(on.frame) - c) * 1000.0 / rate);
             }
+        }
+        if (getenv("BENCH_DEBUG")) {
+            // Every press in order: a stream that grew and shrinks back shows
+            // as a step up and a slope down.
+            fprintf(stderr, "PRESSES");
+            for (double ms : r.pressMs)
+                fprintf(stderr, " %.1f", ms);
+            fprintf(stderr, "\n");
         }
         r.ok = !r.latencyMs.empty();
         if (!r.ok)
@@ -637,8 +649,23 @@ class Bench {
 
 // ============================================================== report
 
+// The presses of one launch from first to last (1-based, inclusive) that
+// sounded.
+std::vector<double> pressesOf(const std::vector<double>& pressMs, int first, int last)
+{
+    std::vector<double> out;
+    for (int i = first - 1; i < last && i < static_cast<int>(pressMs.size()); ++i)
+        if (!std::isnan(pressMs[static_cast<size_t>(i)]))
+            out.push_back(pressMs[static_cast<size_t>(i)]);
+    return out;
+}
+
 struct Totals {
     std::vector<double> latencyMs, firstKeyMs, clickMs, notePeaks;
+    // Presses 1-10 and the last ten of every launch (31-40 of 40), and each
+    // launch's ratio of their medians: a stream that grew after a stall and
+    // stays long shows in the late ones.
+    std::vector<double> earlyMs, lateMs, lateOverEarly;
     int gaps = 0, changeGaps = 0, launches = 0, gapsInStalls = 0, changeGapsInStalls = 0, stalls = 0;
     int64_t longest = 0, longestChange = 0;
     double anonStartMiB = 0, anonEndMiB = 0, chordPeak = -1, pitchHz = 0;
@@ -648,6 +675,12 @@ struct Totals {
     {
         ++launches;
         latencyMs.insert(latencyMs.end(), r.latencyMs.begin(), r.latencyMs.end());
+        const int n = static_cast<int>(r.pressMs.size());
+        std::vector<double> early = pressesOf(r.pressMs, 1, 10), late = pressesOf(r.pressMs, n - 9, n);
+        earlyMs.insert(earlyMs.end(), early.begin(), early.end());
+        lateMs.insert(lateMs.end(), late.begin(), late.end());
+        if (!early.empty() && !late.empty())
+            lateOverEarly.push_back(summarise(late).medianUs / summarise(early).medianUs);
         if (r.firstKeyMs >= 0)
             firstKeyMs.push_back(r.firstKeyMs);
         clickMs.insert(clickMs.end(), r.clickToSoundMs.begin(), r.clickToSoundMs.end());
@@ -721,6 +754,14 @@ int main(int argc, char** argv)
             return;
         }
         into.add(r);
+        const int n = static_cast<int>(r.pressMs.size());
+        DelaySummary early = summarise(pressesOf(r.pressMs, 1, 10)), late = summarise(pressesOf(r.pressMs, n - 9, n)),
+                     all = summarise(r.latencyMs);
+        std::printf("  %-24s presses 1-10 median %5.1f, %d-%d median %5.1f (%.2fx), p95 %5.1f, max %5.1f ms; "
+                    "gaps %d/%d; stalls %d\n",
+                    l.label.c_str(), early.medianUs, n - 9, n, late.medianUs,
+                    early.medianUs > 0 ? late.medianUs / early.medianUs : 0.0, all.p95Us, all.maxUs,
+                    r.notes.count - r.notesInStalls, r.notes.count, r.stalls);
         std::fflush(stdout);
     };
 
@@ -743,6 +784,20 @@ int main(int argc, char** argv)
     printHeader();
     for (const Launch& l : order)
         printRow(l.label, totals[l.label]);
+    std::printf("\npresses 1-10 and the last ten of each launch (all launches together), and each launch's ratio of "
+                "their medians:\n");
+    for (const Launch& l : order) {
+        const Totals& t = totals[l.label];
+        DelaySummary early = summarise(t.earlyMs), late = summarise(t.lateMs);
+        std::string ratios;
+        for (double q : t.lateOverEarly) {
+            char text[16];
+            std::snprintf(text, sizeof text, " %.2f", q);
+            ratios += text;
+        }
+        std::printf("  %-26s 1-10 median %5.1f p95 %5.1f; last ten median %5.1f p95 %5.1f; late/early:%s\n",
+                    l.label.c_str(), early.medianUs, early.p95Us, late.medianUs, late.p95Us, ratios.c_str());
+    }
     const Totals& ours = totals["kelvara-piano"];
     std::printf("\nkelvara-piano, instruments changed 4 times while a note is held, %d launches: %d gaps, %d of them "
                 "outside machine stalls (longest %.1f ms)\n",

@@ -2,12 +2,14 @@
 # The built-in synthesiser ("Midi Mapper") through a real sound server, against
 # VMPK on its FluidSynth output and the fluidsynth program as the floor, all
 # on the same General MIDI SoundFont, in one session:
-#   onset latency (median, p95, max; and the first key after the window shows),
+#   onset latency (median, p95, max; and the first key after the window shows;
+#   per launch the median of presses 1-10 and of the last ten, 31-40),
 #   silence gaps inside sound, RssAnon, peak level, the stream the server sees;
 #   kelvara-piano also plays a ten-note chord and changes the instrument four
 #   times while a note is held and four times with a note right after;
 #   then the latency curve over the stream's length (kelvara-piano on its own
-#   stream and on SDL's, and fluidsynth, at each length).
+#   stream and on SDL's, and fluidsynth, at each length). All of it but the
+#   curve again through PipeWire's PulseAudio service.
 #
 #   bench/synth/run.sh [BUILD_DIR]      (default: build/ in the source tree)
 #
@@ -16,14 +18,16 @@
 # the build of kelvara-piano and kelvara-synth-bench; Xvfb with openbox; a
 # PulseAudio server of its own (pulseaudio -n: its own socket, runtime folder
 # and home, a null sink "bench" at 48 kHz as the default sink, recorded through
-# its monitor). VMPK runs with a private HOME whose VMPK.conf selects its
+# its monitor); then PipeWire with its session manager and its PulseAudio
+# service on the same socket (a session bus of its own, a null sink "bench"
+# loaded with pactl). VMPK runs with a private HOME whose VMPK.conf selects its
 # FluidSynth output on PulseAudio. Nothing reaches a JACK server: none runs,
 # and none may be started.
 #
 # Environment: ROUNDS (3), NOTES (40), CURVE (128,256,512,1024; empty: none),
-# PIPEWIRE (1: also one round under PipeWire's PulseAudio server, when its
-# packages install), KEEP=1 keeps the temporary folder with the logs,
-# BENCH_DEBUG=1 prints every machine stall, and the gaps and clicks of the
+# PIPEWIRE (1: also under PipeWire's PulseAudio server, when its packages
+# install), PIPEWIRE_ROUNDS (as ROUNDS), KEEP=1 keeps the temporary folder
+# with the logs, BENCH_DEBUG=1 prints every machine stall, and the gaps and clicks of the
 # instrument changes, with their times.
 set -euo pipefail
 
@@ -34,6 +38,7 @@ rounds=${ROUNDS:-3}
 notes=${NOTES:-40}
 curve=${CURVE-128,256,512,1024}
 pipewire=${PIPEWIRE:-1}
+pipewire_rounds=${PIPEWIRE_ROUNDS:-$rounds}
 soundfont=/usr/share/sounds/sf2/default-GM.sf2
 
 # shellcheck source-path=SCRIPTDIR source=../common.sh
@@ -91,27 +96,33 @@ stop_started
 # ---------------------------------------------------------------- PipeWire
 
 if [[ $pipewire == 1 ]] && install_packages bench-pipewire; then
-  rm -rf "$XDG_RUNTIME_DIR"/*
+  rm -rf "${XDG_RUNTIME_DIR:?}"/*
   # The session manager talks over a session bus: one of our own.
   export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
   dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" >"$work/dbus.log" 2>&1 &
   started+=($!)
   wait_for 50 test -S "$XDG_RUNTIME_DIR/bus"
+  # The PulseAudio service listens where the PulseAudio server did, so every
+  # program finds it the same way (PULSE_SERVER); its settings come from our
+  # own HOME, none from the user's.
+  mkdir -p "$HOME/.config/pipewire/pipewire-pulse.conf.d"
+  printf 'pulse.properties = {\n    server.address = [ "unix:%s" ]\n}\n' "$work/pulse.sock" \
+    >"$HOME/.config/pipewire/pipewire-pulse.conf.d/bench-socket.conf"
+  rm -f "$work/pulse.sock"
   pipewire >"$work/pipewire.log" 2>&1 &
   started+=($!)
-  sleep 1
+  wait_for 50 test -S "$XDG_RUNTIME_DIR/pipewire-0"
   wireplumber >"$work/wireplumber.log" 2>&1 &
   started+=($!)
   PIPEWIRE_LOG_SYSTEMD=false pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
   started+=($!)
-  export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
   # The session manager links new sinks a moment after they are made.
-  if wait_for 100 pactl info &&
+  if wait_for 100 test -S "$work/pulse.sock" && wait_for 100 pactl info &&
     pactl load-module module-null-sink sink_name=bench rate=48000 format=float32le channels=2 >/dev/null &&
     wait_for 100 sh -c 'pactl list short sources | grep -q "bench.monitor"' &&
     wait_for 50 pactl set-default-sink bench; then
     printf '\n'
-    measure "$(pactl info | sed -n 's/^Server Name: //p')" 1 ""
+    measure "$(pactl info | sed -n 's/^Server Name: //p')" "$pipewire_rounds" ""
   else
     say "PipeWire's PulseAudio server did not come up (see $work/pipewire-pulse.log)"
   fi

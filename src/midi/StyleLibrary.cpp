@@ -3,21 +3,6 @@
 #include "base/Conversions.h"
 #include "platform/Files.h"
 
-#include <cstdio>
-
-namespace {
-
-bool fileExists(const AnsiString& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    std::fclose(file);
-    return true;
-}
-
-} // namespace
-
 StyleLibrary::StyleLibrary() : StyleLibrary(libraryPath())
 {
 }
@@ -29,16 +14,8 @@ StyleLibrary::StyleLibrary(const AnsiString& path)
 
 AnsiString StyleLibrary::libraryPath()
 {
-    const AnsiString besideProgram = plat::joinPath(plat::programFolder(), fileName);
-    if (fileExists(besideProgram))
-        return besideProgram;
-    const AnsiString dataFolder = plat::installedDataFolder();
-    if (!dataFolder.empty()) {
-        const AnsiString installed = plat::joinPath(dataFolder, fileName);
-        if (fileExists(installed))
-            return installed;
-    }
-    return besideProgram;
+    const AnsiString found = plat::findDataFile(fileName);
+    return found.empty() ? plat::joinPath(plat::programFolder(), fileName) : found;
 }
 
 void StyleLibrary::exchange()

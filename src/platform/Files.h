@@ -11,6 +11,11 @@ AnsiString programFolder();
 AnsiString userConfigFolder();
 // Installed read-only data (help page, sample styles), empty when unknown.
 AnsiString installedDataFolder();
+// A read-only data file by its name below the data folders (a name, or
+// joinPath("Help", page)): the copy beside the program, else the installed
+// one; only a plain file that opens for reading counts. Empty when neither
+// folder has it. Written once (core/DataFiles.cpp) on the two folders above.
+AnsiString findDataFile(const AnsiString& name);
 
 AnsiString joinPath(const AnsiString& folder, const AnsiString& name);
 bool isFolderWritable(const AnsiString& folder);

@@ -13,8 +13,9 @@
 // new client size) so the owner can draw it again.
 //
 // The calls that only touch what every window has (size, place, timer,
-// dirty rectangles) are written once, in core/; every backend (sdl/, win32/,
-// headless/) implements the rest.
+// dirty rectangles), and the rules of showing, hiding and the focus, are
+// written once, in core/; every backend (sdl/, win32/, headless/) implements
+// the rest and the system's side of those rules.
 #include "platform/PixelSurface.h"
 #include "platform/Types.h"
 

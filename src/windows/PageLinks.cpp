@@ -4,9 +4,6 @@
 #include "platform/Files.h"
 #include "platform/Shell.h"
 
-#include <filesystem>
-#include <system_error>
-
 // A reserved name: no real site answers it until the project has one.
 const AnsiString siteAddress = "http://www.kelvara.example";
 AnsiString pageName = "index.html";
@@ -21,32 +18,12 @@ AnsiString shownSiteAddress()
     return siteAddress;
 }
 
-namespace {
-
-AnsiString helpPageIn(const AnsiString& folder)
-{
-    return plat::joinPath(plat::joinPath(folder, "Help"), plat::appTitle() + ".html");
-}
-
-bool fileExists(const AnsiString& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
-} // namespace
-
 void openHelpPage()
 {
-    AnsiString page = helpPageIn(plat::programFolder());
-    // A program run from its build or portable folder carries its own copy;
-    // an installed one finds the page among the shared data.
-    if (!fileExists(page)) {
-        AnsiString data = plat::installedDataFolder();
-        if (!data.empty() && fileExists(helpPageIn(data)))
-            page = helpPageIn(data);
-    }
-    plat::shellOpen(page);
+    const AnsiString name = plat::joinPath("Help", plat::appTitle() + ".html");
+    const AnsiString found = plat::findDataFile(name);
+    // Missing everywhere: the desktop's handler says so in its own words.
+    plat::shellOpen(found.empty() ? plat::joinPath(plat::programFolder(), name) : found);
 }
 
 void openWebPage()

@@ -5,11 +5,16 @@
 // platform_contract_tests runs on this backend.
 #include "platform/headless/Headless.h"
 #include "platform/Application.h"
+#include "platform/Files.h"
 #include "platform/Form.h"
 #include "platform/MidiDevices.h"
 #include "platform/Time.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <vector>
 
@@ -154,6 +159,55 @@ TEST_F(Headless, PresentedRectanglesAreRecordedClippedToThePicture)
     presented = headless::takePresented(&form);
     ASSERT_EQ(presented.size(), 1u);
     EXPECT_EQ(presented[0], (TRect{0, 10, 20, 290}));
+}
+
+// The data files (styles.cfg, the help page) have one rule on every backend:
+// the program folder's copy, else the installed data folder's, and only a
+// plain file counts.
+TEST_F(Headless, DataFilesAreFoundBesideTheProgramElseInTheInstalledFolder)
+{
+    TempFolder program("program"), data("data");
+    headless::setProgramFolder(program.path());
+    const AnsiString page = plat::joinPath("Help", "Page.html");
+    std::filesystem::create_directories(std::filesystem::path(program.path()) / "Help");
+    std::filesystem::create_directories(std::filesystem::path(data.path()) / "Help");
+    struct Case {
+        const char* what;
+        bool beside, installed, dataFolderKnown;
+        const char* expected; // "beside", "installed" or "" for none
+    };
+    const Case cases[] = {
+        {"both", true, true, true, "beside"},
+        {"only installed", false, true, true, "installed"},
+        {"only beside", true, false, true, "beside"},
+        {"neither", false, false, true, ""},
+        {"no installed folder", false, true, false, ""},
+    };
+    for (const Case& c : cases) {
+        for (const AnsiString& name : {AnsiString("styles.cfg"), page}) {
+            std::filesystem::remove(plat::joinPath(program.path(), name));
+            std::filesystem::remove(plat::joinPath(data.path(), name));
+            if (c.beside) {
+                ASSERT_TRUE(TempFolder::write(plat::joinPath(program.path(), name), "x"));
+            }
+            if (c.installed) {
+                ASSERT_TRUE(TempFolder::write(plat::joinPath(data.path(), name), "x"));
+            }
+            headless::setInstalledDataFolder(c.dataFolderKnown ? data.path() : "");
+            const AnsiString expected = c.expected == std::string("beside")      ? plat::joinPath(program.path(), name)
+                                        : c.expected == std::string("installed") ? plat::joinPath(data.path(), name)
+                                                                                 : AnsiString();
+            EXPECT_EQ(plat::findDataFile(name), expected) << c.what << ": " << name;
+        }
+    }
+
+    // A folder of the file's name beside the program is no file: the
+    // installed copy is found past it.
+    headless::setInstalledDataFolder(data.path());
+    ASSERT_TRUE(TempFolder::write(plat::joinPath(data.path(), "styles.cfg"), "x"));
+    std::filesystem::remove(plat::joinPath(program.path(), "styles.cfg"));
+    std::filesystem::create_directories(std::filesystem::path(program.path()) / "styles.cfg");
+    EXPECT_EQ(plat::findDataFile("styles.cfg"), plat::joinPath(data.path(), "styles.cfg"));
 }
 
 } // namespace

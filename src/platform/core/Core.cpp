@@ -107,6 +107,47 @@ bool Form::visible() const
     return state().visible;
 }
 
+void Form::show()
+{
+    FormState& s = state();
+    if (!s.visible) {
+        s.visible = true;
+        s.paintPending = true;
+        // The handler sizes and places the window before it appears.
+        FormShow();
+        // A form that its own FormShow hid again stays hidden and unfocused.
+        if (!s.visible)
+            return;
+        plat::core::native::showWindow(*this);
+    }
+    if (plat::core::takesFocus(kind()))
+        plat::core::native::takeFocus(*this, plat::core::native::FocusCause::Shown);
+}
+
+void Form::hide()
+{
+    FormState& s = state();
+    if (!s.visible)
+        return;
+    const bool hadFocus = active();
+    s.visible = false;
+    Form* focusTo = nullptr;
+    if (hadFocus)
+        for (Form* f : plat::core::forms())
+            if (f != this && f->kind() == FormKind::Main && f->visible()) {
+                focusTo = f;
+                break;
+            }
+    plat::core::native::hideWindow(*this, focusTo);
+}
+
+void Form::setFocus()
+{
+    if (!visible() || !plat::core::takesFocus(kind()) || active())
+        return;
+    plat::core::native::takeFocus(*this, plat::core::native::FocusCause::Asked);
+}
+
 void Form::close()
 {
     bool canClose = true;
@@ -172,6 +213,11 @@ Form* plat::core::mainForm()
         if (f->kind() == FormKind::Main)
             return f;
     return nullptr;
+}
+
+bool plat::core::takesFocus(FormKind kind)
+{
+    return kind != FormKind::Popup;
 }
 
 // ============================================================== scale

@@ -4,8 +4,8 @@
 // provides surfaces, cursors, the clock and files.
 //
 //   FormState        the fields every backend's Form::Impl has (it derives
-//                    from this); the Form calls that only touch them live in
-//                    Core.cpp
+//                    from this); the Form calls that only touch them, and
+//                    the rules of show, hide and focus, live in Core.cpp
 //   forms            every form in creation order
 //   scale            the pixel scale in use (Scale.h has the rule)
 //   message pass     finishPass: due timers, then FormPaint, then present:
@@ -53,6 +53,10 @@ struct FormState {
 // window-picture pitch, cleared to black.
 void allocatePixels(std::vector<uint8_t>& pixels, PixelSurface& surface, int32_t width, int32_t height);
 
+// A pop-up (menu, grid) never takes the keyboard focus, so that keys keep
+// going to the window that opened it; every other kind takes it when shown.
+bool takesFocus(FormKind kind);
+
 // What the core's Form calls ask of the backend.
 namespace native {
 // A new client size (at least 1 x 1, not the current one): the backend
@@ -61,6 +65,19 @@ bool resizePicture(Form& form, int32_t width, int32_t height);
 // The scale changed: the window becomes form.width() x form.height() on the
 // screen (its picture stays as it is).
 void rescaleWindow(Form& form);
+// The form became visible and its FormShow left it so: its window appears
+// (made now if it has none yet), without asking for the focus.
+void showWindow(Form& form);
+// The form is no longer visible: its window goes, and with it any focus it
+// had. focusTo, when not null, is the visible main window that the focus
+// goes to, because the form had it: the system's own choice could be another
+// program's window.
+void hideWindow(Form& form, Form* focusTo);
+// A visible form of a kind that takes the focus asks for it, just shown or
+// asked again by the program (which asks on every turn of a loop until it
+// arrives, and only while the application is in front).
+enum class FocusCause { Shown, Asked };
+void takeFocus(Form& form, FocusCause cause);
 } // namespace native
 
 // ============================================================== forms

@@ -125,11 +125,6 @@ void record(headless::MidiOp op, int32_t device, uint32_t message)
     st().log.push_back({st().clock, op, device, message});
 }
 
-bool focusable(const plat::Form* f)
-{
-    return f->kind() != plat::FormKind::Popup;
-}
-
 void setFocus(plat::Form* f)
 {
     State& s = st();
@@ -388,40 +383,28 @@ void plat::Form::setPosition(int32_t left, int32_t top)
     impl_->top = top;
 }
 
-void plat::Form::show()
+void core::native::showWindow(Form&)
 {
-    if (!impl_->visible) {
-        impl_->visible = true;
-        impl_->paintPending = true;
-        FormShow();
-    }
-    if (focusable(this) && st().appActive)
-        ::setFocus(this);
+    // Nothing to map: the picture is presented by the next message pass.
 }
 
-void plat::Form::hide()
+void core::native::hideWindow(Form& form, Form* focusTo)
 {
-    if (!impl_->visible)
-        return;
-    impl_->visible = false;
-    State& s = st();
-    if (s.focus == this) {
-        plat::Form* next = nullptr;
-        for (plat::Form* f : core::forms())
-            if (f != this && f->kind() == FormKind::Main && f->visible())
-                next = f;
-        ::setFocus(next);
-    }
+    if (st().focus == &form)
+        ::setFocus(focusTo);
+}
+
+void core::native::takeFocus(Form& form, FocusCause)
+{
+    // Another program in front keeps the focus; the backend's control
+    // (setApplicationActive) stands for the user coming back.
+    if (st().appActive)
+        ::setFocus(&form);
 }
 
 bool plat::Form::active() const
 {
     return st().focus == this;
-}
-void plat::Form::setFocus()
-{
-    if (impl_->visible && focusable(this) && st().appActive)
-        ::setFocus(this);
 }
 void plat::Form::setCursor(CursorShape shape)
 {
@@ -488,7 +471,7 @@ void dispatch(Event& e)
             return;
         if (e.kind == EventKind::MouseDown) {
             // A click moves the focus before the window hears of it.
-            if (focusable(e.form) && s.appActive)
+            if (core::takesFocus(e.form->kind()) && s.appActive)
                 setFocus(e.form);
             core::mouseDown(*e.form, e.button, e.shift, e.x, e.y);
         } else if (e.kind == EventKind::MouseMove) {

@@ -185,8 +185,11 @@ bool plat::appInitialize()
     SDL_StopTextInput();
     sdldesk::forgetLayout();
     for (Form* f : core::forms())
-        if (f->impl()->visible)
+        if (f->impl()->visible) {
             sdldesk::realiseWindow(*f->impl());
+            if (core::takesFocus(f->kind()))
+                sdldesk::requestFocus(*f->impl());
+        }
     return true;
 }
 

@@ -39,11 +39,6 @@ Uint32 windowFlags(plat::FormKind kind)
     return flags;
 }
 
-bool takesFocus(plat::FormKind kind)
-{
-    return kind != plat::FormKind::Popup;
-}
-
 } // namespace
 
 // ============================================================== backend side
@@ -85,8 +80,6 @@ void sdldesk::realiseWindow(Form::Impl& im)
         if (toucher.joinable())
             toucher.join();
         im.paintPending = true;
-        if (takesFocus(f->kind()))
-            requestFocus(im);
     }
 }
 
@@ -182,15 +175,6 @@ void sdldesk::requestFocus(Form::Impl& im)
     SDL_SetWindowInputFocus(im.window);
 }
 
-void sdldesk::focusMainWindow()
-{
-    for (Form* f : core::forms())
-        if (f->kind() == plat::FormKind::Main && f->impl()->visible) {
-            requestFocus(*f->impl());
-            return;
-        }
-}
-
 Form* sdldesk::formOfWindow(uint32_t windowId)
 {
     if (windowId == 0)
@@ -253,58 +237,43 @@ void Form::setPosition(int32_t left, int32_t top)
     impl_->geometryPending = true;
 }
 
-void Form::show()
+void core::native::showWindow(Form& form)
 {
-    if (!impl_->visible) {
-        impl_->visible = true;
-        impl_->paintPending = true;
-        // The handler sizes and places the window before it appears.
-        FormShow();
-        if (!impl_->window && impl_->visible) {
-            sdldesk::realiseWindow(*impl_); // shows it and asks for the focus
-            return;
-        }
-        if (impl_->window && impl_->visible) {
-            // A window manager may have placed the window elsewhere while it
-            // was hidden; ours goes where the program put it.
-            impl_->geometryPending = true;
-            sdldesk::applyGeometry(*impl_);
-            SDL_ShowWindow(impl_->window);
-        }
+    Form::Impl& im = *form.impl();
+    if (!im.window) {
+        sdldesk::realiseWindow(im);
+        return;
     }
-    if (takesFocus(kind_))
-        sdldesk::requestFocus(*impl_);
+    // A window manager may have placed the window elsewhere while it was
+    // hidden; ours goes where the program put it.
+    im.geometryPending = true;
+    sdldesk::applyGeometry(im);
+    SDL_ShowWindow(im.window);
 }
 
-void Form::hide()
+void core::native::hideWindow(Form& form, Form* focusTo)
 {
-    if (!impl_->visible)
+    Form::Impl& im = *form.impl();
+    im.focusRequested = false;
+    if (im.window)
+        SDL_HideWindow(im.window);
+    if (focusTo)
+        sdldesk::requestFocus(*focusTo->impl());
+}
+
+void core::native::takeFocus(Form& form, FocusCause cause)
+{
+    Form::Impl& im = *form.impl();
+    // The program asks on every turn of a loop until the focus arrives; the
+    // window manager needs a moment to answer, so ask again only now and then.
+    if (cause == FocusCause::Asked && im.focusRequested && plat::timeGetTime() - im.lastFocusRequest < 250)
         return;
-    bool hadFocus = active();
-    impl_->visible = false;
-    impl_->focusRequested = false;
-    if (impl_->window)
-        SDL_HideWindow(impl_->window);
-    // Hand the focus to the main window ourselves: the window manager might
-    // pick another program's window.
-    if (hadFocus)
-        sdldesk::focusMainWindow();
+    sdldesk::requestFocus(im);
 }
 
 bool Form::active() const
 {
     return impl_->window && impl_->visible && (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
-}
-
-void Form::setFocus()
-{
-    if (!impl_->visible || !takesFocus(kind_) || active())
-        return;
-    // Callers ask on every turn of a loop until the focus arrives; the
-    // window manager needs a moment to answer, so ask again only now and then.
-    if (impl_->focusRequested && plat::timeGetTime() - impl_->lastFocusRequest < 250)
-        return;
-    sdldesk::requestFocus(*impl_);
 }
 
 void Form::setCursor(CursorShape shape)

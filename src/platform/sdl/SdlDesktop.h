@@ -60,7 +60,8 @@ bool loadSdl();
 void quietLibraries();
 
 plat::Form* formOfWindow(uint32_t windowId);
-// Creates the form's window if the display is up and it has none yet.
+// Creates the form's window if the display is up and it has none yet, and
+// shows it if the form is visible (asking for no focus).
 void realiseWindow(plat::Form::Impl& im);
 // Hands a changed size or position to the window.
 void applyGeometry(plat::Form::Impl& im);
@@ -69,9 +70,6 @@ void applyGeometry(plat::Form::Impl& im);
 bool screenPixels(plat::Form::Impl& im, plat::core::ScreenPixels& screen);
 void showRects(plat::Form::Impl& im, const std::vector<TRect>& rects);
 void applyCursor(plat::Form::Impl& im);
-// Gives the focus to the first visible main window (after a focused window
-// was hidden): the window manager's own choice could be another program.
-void focusMainWindow();
 void requestFocus(plat::Form::Impl& im);
 
 // An X error about a window that is already gone ends nothing.

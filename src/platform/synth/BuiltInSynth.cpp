@@ -68,8 +68,9 @@ constexpr int wantedRate = 48000;
 // a quarter of what a General MIDI player with a typical buffer takes. A
 // dropout makes it long enough to bridge the wait that caused it, up to 2048
 // (43 ms), so on a machine that stops now and then for 10-20 ms the stream
-// grows to those stops instead of clicking at each. Stops that no such length
-// bridges leave it alone (bench/synth measures the curve and the growth).
+// grows to those stops instead of clicking at each, and shrinks back once
+// they have passed. Stops that no such length bridges leave it alone
+// (bench/synth measures the curve, the growth and the way back).
 constexpr int serverStreamFrames = 768;
 constexpr int longestStreamFrames = 2048;
 // SDL's own drivers (the disk and dummy ones of the tests, ALSA where no

@@ -59,6 +59,21 @@ constexpr double waitMargin = 1.5;
 // After growing, the server needs a moment to fill the longer queue: a
 // dropout or a large request meanwhile says nothing about the length.
 constexpr auto settleTime = std::chrono::milliseconds(500);
+// Back one step (2.7 ms) after each second without a dropout: a stream grown
+// to the longest length early in a session is back at its start within ten
+// seconds. A step back costs nothing audible; the server only asks for less
+// until its queue is down to the new length.
+constexpr double quietBeforeShrinkMs = 1000;
+// A dropout this soon after a step back blames the step: the stream keeps
+// the length it grew to for the hold that follows, so a machine that keeps
+// stalling settles instead of swinging between two lengths every second.
+constexpr double shrinkBlamedWithinMs = 5000;
+constexpr double holdAfterBlamedShrinkMs = 30000;
+
+double msBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
 
 const PulseApi* pulseApi()
 {
@@ -122,6 +137,7 @@ bool PulseStream::open(int rate, int frames, int longestFrames, Render render, v
     render_ = render;
     user_ = user;
     rate_ = rate;
+    start_ = frames;
     longest_ = std::max(frames, longestFrames);
     frames_ = frames;
     loop_ = pa_->loopNew();
@@ -234,6 +250,8 @@ void PulseStream::onWrite(pa_stream* stream, size_t bytes, void* self)
         const pa_buffer_attr* attr = me->pa_->bufferAttr(stream);
         if (attr && attr->tlength != static_cast<uint32_t>(-1) && bytes + attr->minreq / 2 > attr->tlength)
             me->grow();
+        else
+            me->shrinkIfQuiet(now);
     }
     while (bytes >= static_cast<size_t>(frameBytes)) {
         void* data = nullptr;
@@ -278,9 +296,28 @@ int PulseStream::lengthAfterDropout(int frames, int longest, int rate, double st
     return std::min(next, longest);
 }
 
+bool PulseStream::blamesShrink(double dropoutAfterShrinkMs)
+{
+    return dropoutAfterShrinkMs >= 0 && dropoutAfterShrinkMs < shrinkBlamedWithinMs;
+}
+
+int PulseStream::lengthWhenQuiet(int frames, int start, const Quiet& quiet)
+{
+    if (frames <= start || std::min(quiet.sinceChangeMs, quiet.sinceDropoutMs) < quietBeforeShrinkMs)
+        return frames;
+    if (quiet.sinceBlamedDropoutMs >= 0 && quiet.sinceBlamedDropoutMs < holdAfterBlamedShrinkMs)
+        return frames;
+    return std::max(start, frames - growthStep);
+}
+
 void PulseStream::grow()
 {
     auto now = std::chrono::steady_clock::now();
+    // Every dropout (or near one) counts for the shrinking, also the ones
+    // that leave the length as it is.
+    droppedOut_ = now;
+    if (shrunk_ != std::chrono::steady_clock::time_point{} && blamesShrink(msBetween(shrunk_, now)))
+        blamed_ = now;
     if (now - grown_ < settleTime)
         return;
     int current = frames_.load();
@@ -288,8 +325,28 @@ void PulseStream::grow()
     if (next == current)
         return;
     grown_ = now;
-    frames_ = next;
-    pa_buffer_attr attr = attributes(next);
+    setLength(next);
+}
+
+void PulseStream::shrinkIfQuiet(std::chrono::steady_clock::time_point now)
+{
+    const int current = frames_.load();
+    if (current <= start_)
+        return;
+    const bool everBlamed = blamed_ != std::chrono::steady_clock::time_point{};
+    const Quiet quiet{msBetween(changed_, now), msBetween(droppedOut_, now), everBlamed ? msBetween(blamed_, now) : -1};
+    const int next = lengthWhenQuiet(current, start_, quiet);
+    if (next == current)
+        return;
+    shrunk_ = now;
+    setLength(next);
+}
+
+void PulseStream::setLength(int frames)
+{
+    changed_ = std::chrono::steady_clock::now();
+    frames_ = frames;
+    pa_buffer_attr attr = attributes(frames);
     // Runs on the server's thread, which holds the loop's lock already.
     if (pa_operation* op = pa_->setBufferAttr(stream_, &attr, nullptr, nullptr))
         pa_->operationUnref(op);

@@ -479,60 +479,45 @@ void plat::Form::setPosition(int32_t left, int32_t top)
         ::SetWindowPos(impl_->hwnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void plat::Form::show()
+void core::native::showWindow(Form& form)
 {
-    const bool focusable = kind_ != FormKind::Popup;
-    if (!impl_->visible) {
-        impl_->visible = true;
-        impl_->paintPending = true;
-        FormShow();
-        if (!impl_->visible)
-            return; // FormShow changed its mind
-        if (impl_->hwnd)
-            ::ShowWindow(impl_->hwnd, focusable ? SW_SHOW : SW_SHOWNOACTIVATE);
-    }
-    // Windows itself refuses this while another program is in front; it
-    // flashes our taskbar button instead.
-    if (focusable && impl_->hwnd) {
-        ::SetForegroundWindow(impl_->hwnd);
-        ::SetFocus(impl_->hwnd);
-    }
+    if (HWND h = form.impl()->hwnd)
+        ::ShowWindow(h, core::takesFocus(form.kind()) ? SW_SHOW : SW_SHOWNOACTIVATE);
 }
 
-void plat::Form::hide()
+void core::native::hideWindow(Form& form, Form* focusTo)
 {
-    if (!impl_->visible)
-        return;
-    impl_->visible = false;
-    impl_->dirty.clear();
-    HWND h = impl_->hwnd;
+    Form::Impl& im = *form.impl();
+    im.dirty.clear();
+    HWND h = im.hwnd;
     if (!h)
         return;
     if (::GetCapture() == h)
         ::ReleaseCapture();
-    // Hand the activation back to the main window first; hiding the active
-    // window would let Windows pick any window of any program.
-    if (::GetActiveWindow() == h) {
-        plat::Form* m = core::mainForm();
-        if (m && m != this && m->visible() && m->impl()->hwnd) {
-            ::SetActiveWindow(m->impl()->hwnd);
-            ::SetFocus(m->impl()->hwnd);
-        }
+    // The activation goes to the main window before this one hides; hiding
+    // the active window would let Windows pick any window of any program.
+    if (focusTo && focusTo->impl()->hwnd) {
+        ::SetActiveWindow(focusTo->impl()->hwnd);
+        ::SetFocus(focusTo->impl()->hwnd);
     }
     ::ShowWindow(h, SW_HIDE);
+}
+
+void core::native::takeFocus(Form& form, FocusCause cause)
+{
+    HWND h = form.impl()->hwnd;
+    // Asked again, only while a window of ours is in front. Just shown,
+    // Windows itself refuses this while another program is in front; it
+    // flashes our taskbar button instead.
+    if (!h || (cause == FocusCause::Asked && !processHasForeground()))
+        return;
+    ::SetForegroundWindow(h);
+    ::SetFocus(h);
 }
 
 bool plat::Form::active() const
 {
     return impl_->hwnd && ::GetFocus() == impl_->hwnd;
-}
-
-void plat::Form::setFocus()
-{
-    if (!impl_->visible || kind_ == FormKind::Popup || !impl_->hwnd || !processHasForeground())
-        return;
-    ::SetForegroundWindow(impl_->hwnd);
-    ::SetFocus(impl_->hwnd);
 }
 
 void plat::Form::setCursor(CursorShape shape)

@@ -474,6 +474,42 @@ TEST_F(Focus, ADialogTakesTheFocusAPopUpNeverDoesAndTheApplicationStaysActive)
     EXPECT_TRUE(plat::appIsActive());
 }
 
+TEST_F(Focus, AFormThatItsOwnFormShowHidesStaysHiddenAndTakesNoFocus)
+{
+    ProbeForm main(plat::FormKind::Main, 200, 100, 100, 100);
+    driver().showFocused(main);
+    ASSERT_TRUE(pumpUntil([&] { return main.active(); }));
+
+    // A dialog that decides in its FormShow not to appear after all.
+    struct Refusing : ProbeForm {
+        Refusing() : ProbeForm(plat::FormKind::Dialog, 120, 80, 150, 120) {}
+        bool refuse = true;
+        int shows = 0;
+        void FormShow() override
+        {
+            ++shows;
+            if (refuse)
+                hide();
+        }
+    } dialog;
+    main.seen.clear();
+    dialog.show();
+    settle(200);
+    EXPECT_EQ(dialog.shows, 1);
+    EXPECT_FALSE(dialog.visible());
+    EXPECT_FALSE(dialog.active());
+    EXPECT_TRUE(main.active()) << "the focus stays with the window that had it";
+    EXPECT_FALSE(main.saw("deactivate"));
+    EXPECT_TRUE(plat::appIsActive());
+
+    // Shown again with its FormShow content, it appears and takes the focus.
+    dialog.refuse = false;
+    dialog.show();
+    EXPECT_TRUE(pumpUntil([&] { return dialog.active(); }));
+    EXPECT_EQ(dialog.shows, 2);
+    EXPECT_TRUE(dialog.visible());
+}
+
 TEST_F(Focus, AnotherProgramTakingTheFocusDeactivatesTheApplicationOnceTheDebounceRunsOut)
 {
     ProbeForm f;
