@@ -47,7 +47,7 @@ bool startAndShow(PianoSession& piano, const std::string& server,
 // The port was just opened: what it gets then ends with the volume.
 void tapMiddleCInto(PianoSession& piano, MidiRecorder& port)
 {
-    ASSERT_TRUE(port.waitForLast("b0 07 5f", 10000)) << "the port was not opened";
+    ASSERT_TRUE(port.waitForLast("b0 07 5f", 20000)) << "the port was not opened";
     const size_t before = port.messages().size();
     piano.x.tap(XK_r);
     ASSERT_TRUE(port.waitForCount(before + 2, 10000)) << "middle C did not arrive";

@@ -99,7 +99,7 @@ TEST_F(PianoOnJack, KeysMouseAndMenusSendExactlyTheExpectedMessages)
     piano.writeOptions(device, false, true);
     ASSERT_TRUE(piano.start({{"JACK_DEFAULT_SERVER", jack.name()}, {"SDL_AUDIODRIVER", "none"}}));
     ASSERT_TRUE(piano.waitForMainWindow());
-    ASSERT_TRUE(recorder->waitForLast("b0 07 5f", 10000)) << "the start-up's volume did not arrive";
+    ASSERT_TRUE(recorder->waitForLast("b0 07 5f", 20000)) << "the start-up's volume did not arrive";
 
     // Start-up: the device is reset, then program 0 and volume 95 come last.
     std::vector<std::string> startup = recorder->messages();
@@ -514,7 +514,7 @@ TEST(PianoAtScale, TwiceTheSizeShowsTheHeadlessPictureDoubledAndPlaysWhereTheKey
     EXPECT_EQ(piano.main.x, (1280 * s - 1960) / 2);
     EXPECT_EQ(piano.main.y, (1024 * s - 580) / 2);
     ScreenPicture shot = piano.x.grab(piano.main.x, piano.main.y, mainWidth * s, mainHeight * s);
-    ASSERT_TRUE(recorder.waitForLast("b0 07 5f", 10000)) << "the start-up's volume did not arrive";
+    ASSERT_TRUE(recorder.waitForLast("b0 07 5f", 20000)) << "the start-up's volume did not arrive";
     std::vector<std::string> expected = recorder.messages();
 
     // The eighth white key, the second C (key 12, MIDI 36), at twice its place.

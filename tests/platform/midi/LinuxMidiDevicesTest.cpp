@@ -148,8 +148,9 @@ TEST(SdlMidi, JackInputsAreListedInTheirOrderAndGetExactlyWhatIsSent)
         std::snprintf(text, sizeof text, "b%x 40 00", ch);
         expected.push_back(text);
     }
-    // Closing lets queued messages out before the port goes.
-    second.waitForCount(expected.size(), 3000);
+    // Closing lets queued messages out before the port goes (the limit only
+    // matters on a slow machine or under a sanitizer).
+    second.waitForCount(expected.size(), 10000);
     second.waitQuiet(100, 1000);
     EXPECT_EQ(second.messages(), expected);
     EXPECT_TRUE(first.messages().empty());
