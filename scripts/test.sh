@@ -7,6 +7,7 @@
 #       its desktop entry and software-centre metadata validated; the package
 #       installed, run and purged on a clean Debian 12 (tests/release/)
 #   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer
+#   2b. every test, end-to-end included, under ThreadSanitizer
 #   3. the file-reader fuzz target (clang, libFuzzer) for a bounded time
 #   4. the Windows build (mingw-w64) with its tests under Wine
 # Build folders live under build/ and are reused by later runs.
@@ -47,6 +48,9 @@ cmake -S "$top" -B "$top/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARA
   -DKELVARA_BACKEND=headless -DKELVARA_BENCH=OFF -DKELVARA_SANITIZE=address,undefined "${launcher[@]}" >/dev/null
 cmake --build "$top/build/asan" -j "$jobs"
 ctest --test-dir "$top/build/asan" -j "$jobs" --output-on-failure --timeout 600 -LE e2e
+
+stage "all tests under ThreadSanitizer"
+"$top/tests/tsan/run.sh" "$top/build/tsan"
 
 if [ -d "$top/tests/fuzz" ]; then
   stage "fuzzing the file readers"

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <numbers>
 
-constinit AntialiasPen antialiasPen;
-
 AntialiasPen& AntialiasPen::setTarget(Limage* picture)
 {
     target = picture;

@@ -1,7 +1,9 @@
 #pragma once
 // Soft-edged points and circles plotted straight into a picture's rows, for
 // round shapes that the canvas would draw with jagged edges. Calls chain:
-//     antialiasPen.setTarget(&picture).setColour(c).circle(x, y, r, 1);
+//     AntialiasPen().setTarget(&picture).setColour(c).circle(x, y, r, 1);
+// A pen is a few words: every drawing makes its own, so that pictures drawn
+// on different threads never share one.
 #include "gfx/Limage.h"
 #include "platform/Types.h"
 
@@ -23,5 +25,3 @@ class AntialiasPen {
     // about 2 pi radius points one pixel apart.
     AntialiasPen& circle(double cx, double cy, double radius, uint8_t filled);
 };
-
-extern AntialiasPen antialiasPen;

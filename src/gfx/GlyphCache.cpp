@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -10,6 +11,12 @@ std::vector<std::unique_ptr<CachedFont>>& fonts()
 {
     static std::vector<std::unique_ptr<CachedFont>> list;
     return list;
+}
+
+std::mutex& cacheLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 // A positive height asks for a cell of that many pixels: the largest em
@@ -55,12 +62,15 @@ void thicken(plat::GlyphImage& g)
 const plat::GlyphImage& CachedFont::glyph(uint8_t ch)
 {
     CachedGlyph& g = glyphs[ch];
-    if (!g.loaded) {
-        g.loaded = true;
+    if (g.loaded.load(std::memory_order_acquire))
+        return g.image;
+    const std::lock_guard<std::mutex> hold(cacheLock());
+    if (!g.loaded.load(std::memory_order_relaxed)) {
         if (!plat::renderGlyph(face, em, bold, ch, g.image))
             g.image = plat::GlyphImage{};
         if (g.image.thinStrokes)
             thicken(g.image);
+        g.loaded.store(true, std::memory_order_release);
     }
     return g.image;
 }
@@ -75,6 +85,7 @@ int32_t CachedFont::textWidth(const AnsiString& text)
 
 CachedFont* cachedFont(const AnsiString& face, int32_t height, bool bold)
 {
+    const std::lock_guard<std::mutex> hold(cacheLock());
     for (auto& f : fonts())
         if (f->height == height && f->bold == bold && f->face == face)
             return f.get();

@@ -1,14 +1,19 @@
 #pragma once
 // Glyphs and metrics per (face, height, bold), kept for the life of the
 // process so that writing a label costs only the blending of its pixels.
+// Safe to share between threads: the splash's painter writes text while the
+// main thread does. A glyph, once loaded, never changes; loading one and
+// adding a font take one lock, which also keeps the rasteriser (not safe
+// for two threads at once) to one thread at a time.
 #include "platform/Fonts.h"
 #include "platform/Types.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 struct CachedGlyph {
-    bool loaded = false; // asked of the rasteriser (even when it had none)
+    std::atomic<bool> loaded = false; // asked of the rasteriser (even when it had none); image is final
     plat::GlyphImage image;
 };
 

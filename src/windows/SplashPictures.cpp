@@ -20,7 +20,7 @@ void frame(Canvas& c, TColor colour, int32_t left, int32_t top, int32_t right, i
 void disc(Limage& p, TColor colour, double cx, double cy, double r)
 {
     p.canvas().setBrushStyle(BrushStyle::Solid);
-    antialiasPen.setTarget(&p).setColour(colour).circle(cx, cy, r, 1);
+    AntialiasPen().setTarget(&p).setColour(colour).circle(cx, cy, r, 1);
 }
 
 // A dark plate with a faint top light, the ground of pictures 1, 2 and 4.
@@ -100,12 +100,13 @@ void wordmark(Limage& p)
     blitKeyed(ink, p, 0, 0, -1);
 
     // The wave swells toward the middle and dies away at both ends.
-    antialiasPen.setTarget(&p).setColour(packColour(110, 190, 235));
+    AntialiasPen pen;
+    pen.setTarget(&p).setColour(packColour(110, 190, 235));
     const double pi = std::numbers::pi;
     for (double x = 14; x <= p.width - 15; x += 0.25) {
         const double u = (x - 14) / (p.width - 29);
         const double y = 66 + 7 * std::sin(pi * u) * std::sin(u * 9 * pi);
-        antialiasPen.plot(x, y);
+        pen.plot(x, y);
     }
     c.setFontName("Tahoma");
     c.setFontHeight(-10);

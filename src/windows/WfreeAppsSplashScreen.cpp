@@ -131,10 +131,11 @@ void compose(SplashPicture& s, bool persistent, const AnsiString& title)
     }
 
     c.setBrushStyle(BrushStyle::Solid);
-    antialiasPen.setTarget(&p).setColour(packColour(61, 79, 86));
+    AntialiasPen pen;
+    pen.setTarget(&p).setColour(packColour(61, 79, 86));
     for (double radius : {192.0, 191.5, 191.0, 190.5})
-        antialiasPen.circle(270, 300, radius, 0);
-    antialiasPen.circle(270, 300, 61, 1);
+        pen.circle(270, 300, radius, 0);
+    pen.circle(270, 300, 61, 1);
 
     placeCentred(s.splashPicture1, p, 80, 229, nullptr);
     placeCentred(s.splashPicture2, p, 123, 168, nullptr);
@@ -245,16 +246,17 @@ void TFfreeAppsSplashScreen::beginSplash(bool persistentMode)
     persistent = persistentMode;
     setClientSize(designWidth, designHeight);
     setPosition((plat::screenWidth() - width()) / 2, (plat::screenHeight() - height()) / 2);
-    // Before the main window exists no other handler can run while the
-    // window is made and mapped, which is mostly waiting for the display
-    // server and the window manager: the picture is drawn meanwhile, on a
-    // thread of its own. Later (the about window) the showing may run the
-    // main window's handlers, which draw with the same pen and fonts.
-    // The program's start has usually drawn the timed picture already.
+    // Making and mapping the window is mostly waiting for the display server
+    // and the window manager: the picture is drawn meanwhile, on a thread of
+    // its own. The painter draws with a pen of its own and the glyph cache,
+    // which is safe to share, so the main window's handlers may run and draw
+    // during the showing; the window itself shows nothing of the picture
+    // until the painter is done. The program's start has usually drawn the
+    // timed picture already.
     const bool drawn = pictureAhead && !persistent;
     pictureAhead = false;
     std::thread painter;
-    if (!drawn && host_.mainForm() == nullptr) {
+    if (!drawn) {
         try {
             painter =
                 std::thread([s = picture.get(), p = persistent, title = plat::appTitle()] { compose(*s, p, title); });
@@ -264,9 +266,11 @@ void TFfreeAppsSplashScreen::beginSplash(bool persistentMode)
     }
     if (!drawn && !painter.joinable())
         compose(*picture, persistent, plat::appTitle());
+    composing = painter.joinable();
     show();
     if (painter.joinable())
         painter.join();
+    composing = false;
     if (picture->splashDisplay.isValid())
         canvas.draw(0, 0, picture->splashDisplay.surface());
     shownAt = plat::GetTickCount();
@@ -302,7 +306,7 @@ void TFfreeAppsSplashScreen::FormShow()
 
 void TFfreeAppsSplashScreen::FormPaint()
 {
-    if (!picture->splashDisplay.isValid())
+    if (composing || !picture->splashDisplay.isValid())
         return;
     canvas.draw(0, 0, picture->splashDisplay.surface());
     animateGlow();
@@ -317,7 +321,7 @@ void TFfreeAppsSplashScreen::FormMouseDown(plat::MouseButton, plat::ShiftState, 
 {
     // The press itself counts as being over the address, also when the
     // pointer arrived there within the same pass.
-    if (linkHover || pointInRect(x, y, picture->linkRect))
+    if (linkHover || (!composing && pointInRect(x, y, picture->linkRect)))
         openWebPage();
     close();
 }

@@ -68,6 +68,8 @@ class TFfreeAppsSplashScreen : public plat::Form {
     WindowsHost& host_; // tells whether the main window exists yet
     bool begun = false;
     bool pictureAhead = false;
+    // The painter thread is drawing the picture: nothing reads it meanwhile.
+    bool composing = false;
     uint32_t shownAt = 0;
 
     void animateGlow();

@@ -44,12 +44,13 @@ bool startAndShow(PianoSession& piano, const std::string& server,
 }
 
 // Middle C, tapped, reaches this port as its last two messages.
+// The port was just opened: what it gets then ends with the volume.
 void tapMiddleCInto(PianoSession& piano, MidiRecorder& port)
 {
-    port.waitQuiet(300, 3000);
+    ASSERT_TRUE(port.waitForLast("b0 07 5f", 20000)) << "the port was not opened";
     const size_t before = port.messages().size();
     piano.x.tap(XK_r);
-    ASSERT_TRUE(port.waitForCount(before + 2, 3000)) << "middle C did not arrive";
+    ASSERT_TRUE(port.waitForCount(before + 2, 10000)) << "middle C did not arrive";
     port.waitQuiet(100, 1000);
     const std::vector<std::string>& got = port.messages();
     EXPECT_EQ(std::vector<std::string>(got.begin() + before, got.end()), middleC);

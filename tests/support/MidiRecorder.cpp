@@ -224,6 +224,11 @@ bool MidiRecorder::waitForCount(size_t count, int timeoutMs)
     return waitUntil([&] { return messages().size() >= count; }, timeoutMs, 5);
 }
 
+bool MidiRecorder::waitForLast(const std::string& message, int timeoutMs)
+{
+    return waitUntil([&] { return !messages().empty() && messages().back() == message; }, timeoutMs, 5);
+}
+
 void MidiRecorder::waitQuiet(int quietMs, int timeoutMs)
 {
     double end = nowMs() + timeoutMs;

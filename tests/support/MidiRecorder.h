@@ -67,6 +67,11 @@ class MidiRecorder {
     bool waitForCount(size_t count, int timeoutMs);
     // Waits until no message has arrived for quietMs.
     void waitQuiet(int quietMs, int timeoutMs);
+    // Waits until the last message received is this one (e.g. the volume
+    // that ends what a device gets when it is opened): the end of a burst
+    // told by its content rather than by a pause, which a busy machine may
+    // put in the middle of it.
+    bool waitForLast(const std::string& message, int timeoutMs);
 
     // The next channel message received (others are passed over), waiting
     // at most until deadlineUs on JACK's clock. False when none came in time.

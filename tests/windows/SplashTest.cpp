@@ -2,10 +2,12 @@
 // address, what closes it, the glow's strength over its cycle, and that only
 // the glow's rectangle is redrawn between frames.
 #include "WindowsFixture.h"
+#include "gfx/Blit.h"
 #include "gfx/Colour.h"
 #include "gfx/Geometry.h"
 #include "platform/Keys.h"
 #include "windows/PageLinks.h"
+#include "windows/SplashPictures.h"
 
 #include <algorithm>
 
@@ -168,6 +170,62 @@ TEST_F(SplashTest, OnlyTheGlowRectangleChangesBetweenFrames)
         EXPECT_LE(r.Bottom, g.Bottom);
     }
     EXPECT_TRUE(restMatches);
+}
+
+// The splash's picture is composed on a thread of its own while the window is
+// made and shown, and showing it takes the focus from the main window, which
+// redraws itself meanwhile: text in sizes it has not written yet (the glyph
+// cache grows) and round shapes. Many showings, before the main window
+// exists and as the about window; every picture on both sides comes out as
+// when drawn alone.
+TEST_F(SplashTest, PictureComposedBesideTheMainWindowsDrawingComesOutWhole)
+{
+    constexpr int32_t showings = 16;
+    auto drawMain = [](Limage& into, int32_t i) {
+        into.fill(0);
+        Canvas& c = into.canvas();
+        c.setFontName("Tahoma");
+        c.setFontHeight(-(8 + i % 16));
+        c.setFontBold(i % 32 >= 16);
+        c.setFontColour(0x00FFFFFF);
+        c.setTextTransparent(true);
+        c.textOut(2, 2, "Piano Output Sustain 0123456789");
+        Limage small;
+        if (paintSplashPicture(1 + i % splashPictureCount, small))
+            blitKeyed(small, into, 0, 0, -1);
+    };
+    const std::pair<const char*, bool> cases[] = {{"before the main window", false}, {"about window", true}};
+    int32_t done = 0;
+    for (const auto& [name, mainExists] : cases) {
+        SCOPED_TRACE(name);
+        host.main = mainExists ? main.get() : nullptr;
+        std::vector<Limage> drawn(showings);
+        int32_t deactivations = 0;
+        bool composedWhole = true;
+        std::unique_ptr<SplashPicture> alone = drawSplashPictureAhead(plat::appTitle());
+        for (int32_t i = 0; i < showings; ++i) {
+            main->onDeactivate = [&, i] {
+                ++deactivations;
+                if (drawn[i].create(320, 110))
+                    drawMain(drawn[i], done + i);
+            };
+            FfreeAppsSplashScreen->beginSplash(false);
+            composedWhole = composedWhole &&
+                            samePixels(FfreeAppsSplashScreen->picture->splashComposition, alone->splashComposition);
+            FfreeAppsSplashScreen->close();
+            ASSERT_TRUE(main->active());
+        }
+        main->onDeactivate = nullptr;
+        EXPECT_EQ(deactivations, showings) << "the main window drew during every showing";
+        EXPECT_TRUE(composedWhole);
+        for (int32_t i = 0; i < showings; ++i) {
+            Limage again;
+            ASSERT_TRUE(again.create(320, 110));
+            drawMain(again, done + i);
+            EXPECT_TRUE(samePixels(drawn[i], again)) << "main window's drawing " << i;
+        }
+        done += showings;
+    }
 }
 
 } // namespace

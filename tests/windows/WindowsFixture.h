@@ -32,6 +32,7 @@ class FakeMain : public plat::Form {
     std::vector<uint16_t> keysDown, keysUp;
     int32_t mouseDowns = 0;
     bool closing = false;
+    std::function<void()> onDeactivate; // the real one redraws itself when another window takes the focus
 
     void FormKeyDown(uint16_t& key, plat::ShiftState shift) override
     {
@@ -54,6 +55,11 @@ class FakeMain : public plat::Form {
     {
         closing = true;
         canClose = true;
+    }
+    void FormDeactivate() override
+    {
+        if (onDeactivate)
+            onDeactivate();
     }
 };
 

@@ -119,8 +119,9 @@ TEST(SdlMidi, JackInputsAreListedInTheirOrderAndGetExactlyWhatIsSent)
         std::snprintf(text, sizeof text, "b%x 40 00", ch);
         expected.push_back(text);
     }
-    // Closing lets queued messages out before the port goes.
-    second.waitForCount(expected.size(), 3000);
+    // Closing lets queued messages out before the port goes (the limit only
+    // matters on a slow machine or under a sanitizer).
+    second.waitForCount(expected.size(), 10000);
     second.waitQuiet(100, 1000);
     EXPECT_EQ(second.messages(), expected);
     EXPECT_TRUE(first.messages().empty());
@@ -381,6 +382,7 @@ TEST_P(ChannelFirstNote, SoundsTheDefaultInstrument)
     if (access(soundFont, R_OK) != 0)
         GTEST_SKIP() << "no General MIDI SoundFont installed";
     const FirstNote c = GetParam();
+    constexpr int rate = 48000;
     TempFolder dir("channel");
     const std::string audio = dir.file("audio.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -392,12 +394,21 @@ TEST_P(ChannelFirstNote, SoundsTheDefaultInstrument)
         synth.send(pack(0x90 | c.channel, c.note, 100));
         synth.waitUntilLoaded();
         ASSERT_EQ(synth.stage(), BuiltInSynth::Stage::Ready);
-        sleepMs(500);
+        // The instrument's samples load off the audio thread when the
+        // channel first plays, which a busy machine may take seconds over:
+        // waited for in the sound itself, with enough after the onset for
+        // the pitch.
+        waitUntil(
+            [&] {
+                const std::vector<float> sofar = leftChannel(TempFolder::read(audio));
+                const long on = firstSoundFrame(sofar, 0, 1e-3f);
+                return on >= 0 && static_cast<long>(sofar.size()) >= on + rate * 3 / 10;
+            },
+            10000, 50);
     }
     unsetenv("SDL_DISKAUDIOFILE");
     unsetenv("SDL_AUDIODRIVER");
     std::vector<float> left = leftChannel(TempFolder::read(audio));
-    constexpr int rate = 48000;
     long onset = firstSoundFrame(left, 0, 1e-3f);
     ASSERT_GE(onset, 0) << "the channel's first note was silent";
     if (c.hz > 0) {
