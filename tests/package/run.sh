@@ -27,6 +27,9 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvara-package.XXXXXX")
 (cd "$build" && cpack -G DEB >"$scratch/cpack.log" 2>&1) || fail "cpack failed: $(cat "$scratch/cpack.log")"
 [ -f "$deb" ] || fail "cpack made no $(basename "$deb")"
 
+# shellcheck source=../release/program-window.sh
+source "$(dirname "$0")/../release/program-window.sh"
+
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -114,35 +117,8 @@ env -u XDG_CONFIG_HOME -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER HOME="$scratch/home
 piano=$!
 pids+=("$piano")
 
-# The main window: 980 x 290 and viewable, with the focus once the splash has
-# gone.
-window=""
-for _ in $(seq 300); do
-  for w in $(xdotool search --onlyvisible --pid "$piano" 2>/dev/null || true); do
-    size=$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
-    if [ "$size" = "980x290" ]; then window=$w; fi
-  done
-  if [ -n "$window" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]; then break; fi
-  kill -0 "$piano" 2>/dev/null || fail "the program ended before its window showed: $(cat "$scratch/err")"
-  sleep 0.05
-done
-[ -n "$window" ] || fail "no 980 x 290 window of the program"
-[ "$(xdotool getwindowfocus)" = "$window" ] || fail "the main window never got the focus"
-sleep 0.3
-xdotool key Escape
-status=""
-for _ in $(seq 160); do
-  if ! kill -0 "$piano" 2>/dev/null; then
-    set +e
-    wait "$piano"
-    status=$?
-    set -e
-    break
-  fi
-  sleep 0.05
-done
-[ -n "$status" ] || fail "the program did not end on Esc"
-[ "$status" = 0 ] || fail "the program ended with $status: $(cat "$scratch/err")"
+wait_for_main_window "$piano" "$scratch/err"
+end_with_escape "$piano" "$scratch/err"
 [ -z "$(cat "$scratch/out" "$scratch/err")" ] || fail "the program printed: $(cat "$scratch/out" "$scratch/err")"
 [ -f "$root/usr/bin/options.cfg" ] || fail "no options.cfg written at the normal end"
 

@@ -49,6 +49,9 @@ mkdir -p "$cache" "$archives/partial"
 # ------------------------------------------------------------- mounts and cleanup
 
 mounts=()  # mount points, in the order they were made
+# shellcheck source=program-window.sh
+source "$(dirname "$0")/program-window.sh"
+
 pids=()
 root=""
 work=""
@@ -201,33 +204,8 @@ sleep 0.5
   >"$work/out" 2>&1 &
 piano=$!
 pids+=("$piano")
-window=""
-for _ in $(seq 400); do
-  for w in $(xdotool search --onlyvisible --pid "$piano" 2>/dev/null || true); do
-    size=$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
-    if [ "$size" = "980x290" ]; then window=$w; fi
-  done
-  if [ -n "$window" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]; then break; fi
-  kill -0 "$piano" 2>/dev/null || fail "the program ended before its window showed: $(cat "$work/out")"
-  sleep 0.05
-done
-[ -n "$window" ] || fail "no 980 x 290 window of the installed program"
-[ "$(xdotool getwindowfocus)" = "$window" ] || fail "the main window never got the focus"
-sleep 0.3
-xdotool key Escape
-status=""
-for _ in $(seq 160); do
-  if ! kill -0 "$piano" 2>/dev/null; then
-    set +e
-    wait "$piano"
-    status=$?
-    set -e
-    break
-  fi
-  sleep 0.05
-done
-[ -n "$status" ] || fail "the installed program did not end on Esc"
-[ "$status" = 0 ] || fail "the installed program ended with $status: $(cat "$work/out")"
+wait_for_main_window "$piano" "$work/out"
+end_with_escape "$piano" "$work/out"
 [ ! -s "$work/out" ] || fail "the installed program printed: $(cat "$work/out")"
 # /usr/bin is not the user's to write: the options go to the user's folder.
 [ -f "$root/home/player/.config/kelvara/options.cfg" ] || fail "no ~/.config/kelvara/options.cfg after Esc"
