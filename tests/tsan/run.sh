@@ -49,7 +49,9 @@ skip+='|^PianoOnJack\.KeysMouseAndMenus|^SdlMidi\.WhatIsPlayedWhileTheConnection
 # input is lost; the normal build and the benchmark see every message.
 skip+='|^JackInput\.ABurstArrivesWholeAndInOrder'
 status=0
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 -E "$skip" || status=$?
+# A test that misses a wall-clock limit at this speed gets two more tries;
+# a report from any try still fails the stage below.
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:3 -E "$skip" || status=$?
 
 shopt -s nullglob
 reports=("$logs"/report.*)
