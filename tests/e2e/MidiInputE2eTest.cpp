@@ -89,7 +89,7 @@ class PlayedFromAKeyboard : public ::testing::Test {
         ASSERT_TRUE(keys->ready());
         ASSERT_TRUE(keys->connectTo(ownInput, 5000)) << "no port " << ownInput;
         sink->waitQuiet(300, 3000); // the device's program and volume at start
-        sleepMs(100);
+        ASSERT_TRUE(keys->awaitCycles());
     }
 
     ScreenPicture shot()

@@ -65,6 +65,14 @@ int32_t MidiSender::connectionCount() const
     return port_ ? jack_port_connected(port_) : 0;
 }
 
+bool MidiSender::awaitCycles(int cycles, int timeoutMs) const
+{
+    // One more than asked: the first one counted may have begun before the
+    // call.
+    const uint64_t until = cycles_.load() + static_cast<uint64_t>(cycles) + 1;
+    return port_ && waitUntil([&] { return cycles_.load() >= until; }, timeoutMs, 2);
+}
+
 bool MidiSender::send(const std::vector<uint8_t>& bytes)
 {
     if (!queue_ || bytes.empty() || bytes.size() > 255)
@@ -80,6 +88,7 @@ bool MidiSender::send(const std::vector<uint8_t>& bytes)
 int MidiSender::process(jack_nframes_t frames, void* self)
 {
     auto* s = static_cast<MidiSender*>(self);
+    s->cycles_.fetch_add(1, std::memory_order_relaxed);
     void* buffer = jack_port_get_buffer(s->port_, frames);
     jack_midi_clear_buffer(buffer);
     unsigned char length = 0;

@@ -6,6 +6,7 @@
 #include <jack/jack.h>
 #include <jack/ringbuffer.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,13 @@ class MidiSender {
     bool disconnectFrom(const std::string& inputPort);
     int32_t connectionCount() const;
 
+    // Waits until `cycles` cycles of the server have begun (false after
+    // timeoutMs). A connection made before the call carries what is sent
+    // after it: the server takes up a changed graph only at a cycle's start,
+    // and a message queued during the cycle that was under way when the
+    // connection was made could go out on the old graph.
+    bool awaitCycles(int cycles = 2, int timeoutMs = 5000) const;
+
     // Queued for the next cycle; false when the queue is full.
     bool send(const std::vector<uint8_t>& bytes);
     bool send(uint8_t status, uint8_t data1, uint8_t data2) { return send({status, data1, data2}); }
@@ -39,4 +47,5 @@ class MidiSender {
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
     jack_ringbuffer_t* queue_ = nullptr;
+    std::atomic<uint64_t> cycles_{0};
 };

@@ -190,6 +190,7 @@ class JackMidiInput final : public JackCycleUser {
         // Neither side runs now: what was left (the chosen device's end,
         // written after the port closed) is not for a later opening.
         goneRequests_ = 0;
+        seen_[Own] = seen_[Device] = nullptr;
         jack_ringbuffer_reset(ring_);
         while (sem_trywait(&arrived_) == 0) {
         }
@@ -237,8 +238,13 @@ class JackMidiInput final : public JackCycleUser {
         // Before the ports: a port closed after this reads as absent below.
         const uint32_t gone = goneRequests_.exchange(0);
         for (uint8_t slot = 0; slot < 2; ++slot) {
-            if (gone & (1u << slot))
+            if (gone & (1u << slot)) {
                 wrote = write(static_cast<uint8_t>(slot | goneBit), nullptr, 0) || wrote;
+                // The port closed may be back already under the same handle
+                // (the server reuses them), with no connection yet: that is
+                // a new port, not a connection lost.
+                seen_[slot] = nullptr;
+            }
             jack_port_t* port = ports_[slot].load();
             if (!port) {
                 seen_[slot] = nullptr;

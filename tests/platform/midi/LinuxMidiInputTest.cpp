@@ -117,7 +117,7 @@ TEST_F(JackInput, WhatIsPlayedIntoOurPortArrivesInOrderAndACutConnectionSaysGone
     MidiSender keys(jack().name(), "keys");
     ASSERT_TRUE(keys.ready());
     ASSERT_TRUE(keys.connectTo(ownPort)) << "no port " << ownPort;
-    sleepMs(100);
+    ASSERT_TRUE(keys.awaitCycles());
 
     keys.send(0x90, 60, 80);
     keys.send(0xB0, 64, 127);
@@ -134,7 +134,7 @@ TEST_F(JackInput, WhatIsPlayedIntoOurPortArrivesInOrderAndACutConnectionSaysGone
     // A note held when the patchbay cuts the sender off: its message comes
     // first, then the word that the connection is gone.
     keys.send(0x90, 62, 100);
-    sleepMs(50);
+    ASSERT_TRUE(keys.awaitCycles());
     ASSERT_TRUE(keys.disconnectFrom(ownPort));
     const std::vector<std::string> cut{"own 90 3e 64", "own gone"};
     EXPECT_EQ(readEvents(cut.size()), cut);
@@ -142,14 +142,14 @@ TEST_F(JackInput, WhatIsPlayedIntoOurPortArrivesInOrderAndACutConnectionSaysGone
 
     // Connected again, it plays again; a sender that vanishes is gone too.
     ASSERT_TRUE(keys.connectTo(ownPort));
-    sleepMs(100);
+    ASSERT_TRUE(keys.awaitCycles());
     keys.send(0x90, 67, 90);
     EXPECT_EQ(readEvents(1), std::vector<std::string>{"own 90 43 5a"});
     {
         MidiSender second(jack().name(), "second");
         ASSERT_TRUE(second.ready());
         ASSERT_TRUE(second.connectTo(ownPort));
-        sleepMs(100);
+        ASSERT_TRUE(second.awaitCycles());
         second.send(0x90, 69, 70);
         EXPECT_EQ(readEvents(1), std::vector<std::string>{"own 90 45 46"});
     }
@@ -163,7 +163,7 @@ TEST_F(JackInput, ABurstArrivesWholeAndInOrder)
     plat::midiInOpenOwnPorts();
     MidiSender keys(jack().name(), "keys");
     ASSERT_TRUE(keys.ready() && keys.connectTo(ownPort));
-    sleepMs(100);
+    ASSERT_TRUE(keys.awaitCycles());
     std::vector<std::string> expected;
     for (int i = 0; i < 600; ++i) {
         const uint8_t note = static_cast<uint8_t>(36 + i % 48);
@@ -226,6 +226,7 @@ TEST_F(JackInput, TheChosenDevicePlaysAndIsGoneWhenClosedOrWhenItVanishes)
     ASSERT_EQ(plat::midiInOpen(device), 0u);
     EXPECT_EQ(keys->connectionCount(), 1) << "we listen to the device, and to nothing else";
     EXPECT_EQ(other.connectionCount(), 0);
+    ASSERT_TRUE(keys->awaitCycles());
 
     keys->send(0x90, 60, 80);
     other.send(0x90, 61, 80); // not chosen: never heard
@@ -234,8 +235,9 @@ TEST_F(JackInput, TheChosenDevicePlaysAndIsGoneWhenClosedOrWhenItVanishes)
 
     // Another device chosen: the first one's last message, then its end.
     keys->send(0x90, 64, 99);
-    sleepMs(50);
+    ASSERT_TRUE(keys->awaitCycles());
     ASSERT_EQ(plat::midiInOpen(indexOf(inputNames(), "other:out")), 0u);
+    ASSERT_TRUE(other.awaitCycles());
     EXPECT_EQ(readEvents(2), (std::vector<std::string>{"device 90 40 63", "device gone"}));
     keys->send(0x90, 65, 99);
     other.send(0x90, 66, 98);
@@ -244,6 +246,7 @@ TEST_F(JackInput, TheChosenDevicePlaysAndIsGoneWhenClosedOrWhenItVanishes)
 
     // The chosen device's program goes away while a note is held.
     ASSERT_EQ(plat::midiInOpen(indexOf(inputNames(), "keys:out")), 0u);
+    ASSERT_TRUE(keys->awaitCycles());
     readRest();
     keys->send(0x90, 67, 90);
     EXPECT_EQ(readEvents(1), std::vector<std::string>{"device 90 43 5a"});
@@ -258,7 +261,7 @@ TEST_F(JackInput, WhenTheServerGoesBothJackSourcesAreGone)
     MidiSender keys(jack().name(), "keys");
     ASSERT_TRUE(keys.ready() && keys.connectTo(ownPort));
     ASSERT_EQ(plat::midiInOpen(indexOf(inputNames(), "keys:out")), 0u);
-    sleepMs(100);
+    ASSERT_TRUE(keys.awaitCycles());
     keys.send(0x90, 60, 80);
     EXPECT_EQ(readEvents(2), (std::vector<std::string>{"own 90 3c 50", "device 90 3c 50"}));
     // Ended in order: killed outright, it left this process's JACK library
