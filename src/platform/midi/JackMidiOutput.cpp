@@ -26,7 +26,7 @@ bool JackMidiOutput::open(const char* portName, const std::string& destination)
     if (!client)
         return false;
     ring_ = jack_ringbuffer_create(bufferBytes);
-    port_ = jack_port_register(client, portName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    port_ = jackclient::takePort(portName, JackPortIsOutput);
     generation_ = jackclient::generation();
     if (!ring_ || !port_ || !jackclient::attach(this)) {
         close();
@@ -100,8 +100,7 @@ void JackMidiOutput::close()
         // No cycle reads the port or the buffer once detached; only then
         // may they go. (A port of a closed client went with it.)
         jackclient::detach(this);
-        if (jackclient::connected())
-            jack_port_unregister(jackclient::current(), port_);
+        jackclient::releasePort(port_);
     }
     port_ = nullptr;
     if (ring_)

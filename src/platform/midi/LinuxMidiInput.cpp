@@ -135,8 +135,7 @@ class JackMidiInput final : public JackCycleUser {
             return true;
         if (!attached_ && !(attached_ = jackclient::attach(this)))
             return false;
-        jack_port_t* port = jack_port_register(client, slot == Own ? ownPortName : devicePortName,
-                                               JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        jack_port_t* port = jackclient::takePort(slot == Own ? ownPortName : devicePortName, JackPortIsInput);
         if (!port)
             return false;
         ports_[slot] = port;
@@ -172,7 +171,7 @@ class JackMidiInput final : public JackCycleUser {
         if (!live)
             return;
         jackclient::waitOutCycle();
-        jack_port_unregister(jackclient::current(), port);
+        jackclient::releasePort(port);
     }
 
     void closeAll()
