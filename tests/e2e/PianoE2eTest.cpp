@@ -434,6 +434,30 @@ void headlessPicture(PianoSession& piano, bool white, ScreenPicture& headless)
     ASSERT_EQ(headless.height, mainHeight);
 }
 
+size_t coloursIn(const ScreenPicture& shot)
+{
+    std::set<uint32_t> colours;
+    for (int y = 0; y < shot.height; y += 3)
+        for (int x = 0; x < shot.width; x += 3)
+            colours.insert(shot.at(x, y));
+    return colours.size();
+}
+
+// The main window once its first picture has reached the screen: a window
+// that is shown and has the focus may still be blank for a while on a slow
+// machine.
+ScreenPicture paintedMainWindow(PianoSession& piano)
+{
+    ScreenPicture shot;
+    waitUntil(
+        [&] {
+            shot = piano.x.grab(piano.main.x, piano.main.y, mainWidth * piano.scale, mainHeight * piano.scale);
+            return coloursIn(shot) > 50;
+        },
+        15000, 50);
+    return shot;
+}
+
 // The screen shot against the headless picture, each of whose pixels stands
 // for scale x scale of the shot's.
 void expectShotIsHeadlessPicture(const ScreenPicture& shot, const ScreenPicture& headless, int scale,
@@ -442,11 +466,7 @@ void expectShotIsHeadlessPicture(const ScreenPicture& shot, const ScreenPicture&
     ASSERT_EQ(shot.width, headless.width * scale);
     ASSERT_EQ(shot.height, headless.height * scale);
     // Two blank pictures would match too: the window must show a panel.
-    std::set<uint32_t> colours;
-    for (int y = 0; y < shot.height; y += 3)
-        for (int x = 0; x < shot.width; x += 3)
-            colours.insert(shot.at(x, y));
-    EXPECT_GT(colours.size(), 50u);
+    EXPECT_GT(coloursIn(shot), 50u);
 
     int differing = 0;
     int firstX = -1, firstY = -1;
@@ -478,7 +498,7 @@ TEST_P(PianoScreen, WindowAfterStartUpEqualsTheHeadlessPicture)
         piano.writeOptions(-1, false, false);
     ASSERT_TRUE(piano.start({{"JACK_DEFAULT_SERVER", uniqueJackName("absent")}, {"SDL_AUDIODRIVER", "none"}}));
     ASSERT_TRUE(piano.waitForMainWindow());
-    ScreenPicture shot = piano.x.grab(piano.main.x, piano.main.y, mainWidth, mainHeight);
+    ScreenPicture shot = paintedMainWindow(piano);
     ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0)) << piano.output();
 
     ScreenPicture headless;
@@ -513,7 +533,7 @@ TEST(PianoAtScale, TwiceTheSizeShowsTheHeadlessPictureDoubledAndPlaysWhereTheKey
     // Centred on the screen, as the 1x window is on a screen half the size.
     EXPECT_EQ(piano.main.x, (1280 * s - 1960) / 2);
     EXPECT_EQ(piano.main.y, (1024 * s - 580) / 2);
-    ScreenPicture shot = piano.x.grab(piano.main.x, piano.main.y, mainWidth * s, mainHeight * s);
+    ScreenPicture shot = paintedMainWindow(piano);
     ASSERT_TRUE(recorder.waitForLast("b0 07 5f", 20000)) << "the start-up's volume did not arrive";
     std::vector<std::string> expected = recorder.messages();
 
