@@ -4,11 +4,8 @@
 
 #include "platform/Time.h"
 
-#include <jack/midiport.h>
-
 #include <atomic>
 #include <sched.h>
-#include <string>
 
 namespace {
 
@@ -16,21 +13,11 @@ constexpr const char* clientName = "Kelvara Piano";
 // A missing server is asked again for a list only after this long: the
 // program lists its devices twice at start-up.
 constexpr uint32_t listingRetryMs = 1000;
-// The output and the inputs, with room to spare; the same for their ports.
+// The output and the inputs, with room to spare.
 constexpr int userSlots = 4;
-constexpr int portSlots = 4;
 // How long detaching waits for a cycle in progress (a cycle takes micro-
 // seconds; this only bounds a server that stops mid-cycle).
 constexpr uint32_t detachWaitMs = 500;
-
-// A port of ours, registered for as long as the client lives. The cycle
-// reads the port, whether it is an output and whether it is in use.
-struct Port {
-    std::string name;
-    std::atomic<jack_port_t*> handle{nullptr};
-    std::atomic<bool> output{false};
-    std::atomic<bool> inUse{false};
-};
 
 struct Client {
     jack_client_t* handle = nullptr;
@@ -43,7 +30,6 @@ struct Client {
     // be holding it.
     std::atomic<JackCycleUser*> users[userSlots] = {};
     std::atomic<int> busy{0};
-    Port ports[portSlots];
 };
 
 // Never destroyed: the engine closes its devices during static destruction.
@@ -57,13 +43,6 @@ int process(jack_nframes_t frames, void*)
 {
     Client& c = client();
     c.busy.fetch_add(1);
-    // Before the users: one that takes a port during this cycle writes
-    // after the clearing.
-    for (auto& port : c.ports) {
-        jack_port_t* handle = port.handle.load();
-        if (handle && port.output.load() && !port.inUse.load())
-            jack_midi_clear_buffer(jack_port_get_buffer(handle, frames));
-    }
     for (auto& slot : c.users)
         if (JackCycleUser* user = slot.load())
             user->process(frames);
@@ -140,12 +119,6 @@ void jackclient::closeIfServerGone()
     c.handle = nullptr;
     for (auto& slot : c.users)
         slot = nullptr;
-    // The ports went with the client.
-    for (auto& port : c.ports) {
-        port.handle = nullptr;
-        port.inUse = false;
-        port.name.clear();
-    }
     ++c.generation;
 }
 
@@ -195,44 +168,4 @@ bool jackclient::isOurs(const char* fullPortName)
         return false;
     jack_port_t* port = jack_port_by_name(c.handle, fullPortName);
     return port && jack_port_is_mine(c.handle, port);
-}
-
-jack_port_t* jackclient::takePort(const char* shortName, unsigned long flags)
-{
-    Client& c = client();
-    if (!c.handle)
-        return nullptr;
-    const bool output = (flags & JackPortIsOutput) != 0;
-    Port* free = nullptr;
-    for (auto& port : c.ports) {
-        if (port.handle && port.name == shortName) {
-            if (port.inUse || port.output != output)
-                return nullptr;
-            port.inUse = true;
-            return port.handle;
-        }
-        if (!port.handle && !free)
-            free = &port;
-    }
-    if (!free)
-        return nullptr;
-    jack_port_t* handle = jack_port_register(c.handle, shortName, JACK_DEFAULT_MIDI_TYPE, flags, 0);
-    if (!handle)
-        return nullptr;
-    free->name = shortName;
-    free->output = output;
-    free->inUse = true;
-    free->handle = handle;
-    return handle;
-}
-
-void jackclient::releasePort(jack_port_t* handle)
-{
-    Client& c = client();
-    for (auto& port : c.ports)
-        if (handle && port.handle == handle) {
-            if (c.alive)
-                jack_port_disconnect(c.handle, handle);
-            port.inUse = false;
-        }
 }

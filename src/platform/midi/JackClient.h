@@ -60,20 +60,6 @@ void detach(JackCycleUser* user);
 // before the caller changed it is no longer in use.
 void waitOutCycle();
 
-// Our MIDI port of that name (JackPortIsInput or JackPortIsOutput),
-// registered the first time it is asked for and kept while the client
-// lives; null without a client, or when it cannot be registered or is
-// already in use. A port is never unregistered: the JACK library walks the
-// client's list of ports on its notification thread, without a lock,
-// whenever another program changes the connections, and a port taken off
-// that list meanwhile crashes the process.
-jack_port_t* takePort(const char* shortName, unsigned long flags);
-// Cuts every connection of a port from takePort and lets it be taken again.
-// Call it once no process step uses the port any more. Until then, cycles
-// clear an output port that is not in use, so that whoever connects to it
-// later gets nothing old.
-void releasePort(jack_port_t* port);
-
 // Whether port is one of ours (on this client).
 bool isOurs(const char* fullPortName);
 

@@ -26,7 +26,7 @@ bool JackMidiOutput::open(const char* portName, const std::string& destination)
     if (!client)
         return false;
     ring_ = jack_ringbuffer_create(bufferBytes);
-    port_ = jackclient::takePort(portName, JackPortIsOutput);
+    port_ = jack_port_register(client, portName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     generation_ = jackclient::generation();
     if (!ring_ || !port_ || !jackclient::attach(this)) {
         close();
@@ -100,7 +100,8 @@ void JackMidiOutput::close()
         // No cycle reads the port or the buffer once detached; only then
         // may they go. (A port of a closed client went with it.)
         jackclient::detach(this);
-        jackclient::releasePort(port_);
+        if (jackclient::connected())
+            jack_port_unregister(jackclient::current(), port_);
     }
     port_ = nullptr;
     if (ring_)

@@ -30,14 +30,13 @@ class JackMidiOutput final : public JackCycleUser {
     JackMidiOutput(const JackMidiOutput&) = delete;
     JackMidiOutput& operator=(const JackMidiOutput&) = delete;
 
-    // Takes our port portName and connects it to the input port with
+    // Registers the port portName and connects it to the input port with
     // the full name destination ("client:port"), unless that is empty; false
     // when there is no server (none is ever started) or no such port.
     bool open(const char* portName, const std::string& destination);
     // Once the server has gone away, every message is dropped.
     void send(const uint8_t* bytes, size_t count);
-    // Lets queued messages out (briefly), then lets go of the port: its
-    // connections are cut; it stays registered for the next opening.
+    // Lets queued messages out (briefly), then lets go of the port.
     void close();
 
   private:

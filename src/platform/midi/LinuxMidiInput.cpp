@@ -135,7 +135,8 @@ class JackMidiInput final : public JackCycleUser {
             return true;
         if (!attached_ && !(attached_ = jackclient::attach(this)))
             return false;
-        jack_port_t* port = jackclient::takePort(slot == Own ? ownPortName : devicePortName, JackPortIsInput);
+        jack_port_t* port = jack_port_register(client, slot == Own ? ownPortName : devicePortName,
+                                               JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         if (!port)
             return false;
         ports_[slot] = port;
@@ -171,7 +172,7 @@ class JackMidiInput final : public JackCycleUser {
         if (!live)
             return;
         jackclient::waitOutCycle();
-        jackclient::releasePort(port);
+        jack_port_unregister(jackclient::current(), port);
     }
 
     void closeAll()

@@ -290,13 +290,6 @@ TEST(SdlMidi, OurOwnJackPortSendsToWhoeverConnectsAndNothingBefore)
     listener.waitForCount(expected.size(), 3000);
     listener.waitQuiet(100, 1000);
     EXPECT_EQ(listener.messages(), expected);
-
-    // Closed, the port stays for the next opening, its connections cut;
-    // whoever connects to it then hears nothing, not its last cycle again.
-    EXPECT_EQ(listener.connectionCount(), 0);
-    ASSERT_TRUE(patch(jack.name(), listener.portName())) << "the port went with the closing";
-    sleepMs(150);
-    EXPECT_EQ(listener.messages(), expected);
 }
 
 // No ALSA sequencer here: a file in its place makes the table list what it
