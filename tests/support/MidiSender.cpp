@@ -89,10 +89,7 @@ int MidiSender::process(jack_nframes_t frames, void* self)
 {
     auto* s = static_cast<MidiSender*>(self);
     s->cycles_.fetch_add(1, std::memory_order_relaxed);
-    jack_port_t* port = s->port_;
-    if (!port)
-        return 0;
-    void* buffer = jack_port_get_buffer(port, frames);
+    void* buffer = jack_port_get_buffer(s->port_, frames);
     jack_midi_clear_buffer(buffer);
     unsigned char length = 0;
     // The writer puts the length first, then the bytes: a message counts

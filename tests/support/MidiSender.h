@@ -45,8 +45,7 @@ class MidiSender {
     static int process(jack_nframes_t frames, void* self);
 
     jack_client_t* client_ = nullptr;
-    // Set once the client is active; its process step may run before.
-    std::atomic<jack_port_t*> port_{nullptr};
+    jack_port_t* port_ = nullptr;
     jack_ringbuffer_t* queue_ = nullptr;
     std::atomic<uint64_t> cycles_{0};
 };
