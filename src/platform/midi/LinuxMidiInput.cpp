@@ -115,8 +115,8 @@ class JackMidiInput final : public JackCycleUser {
         semaphoreReady_ = sem_init(&arrived_, 0, 0) == 0;
     }
 
-    // Registers our port in that slot (and attaches to the client as it is
-    // now); false without a server.
+    // Opens our port in that slot, registering it the first time, and
+    // attaches to the client as it is now; false without a server.
     bool openPort(Slot slot)
     {
         if (!ring_ || !semaphoreReady_)
@@ -128,6 +128,7 @@ class JackMidiInput final : public JackCycleUser {
             // A new client: the old one took our ports and the attachment.
             ports_[Own] = nullptr;
             ports_[Device] = nullptr;
+            registered_[Own] = registered_[Device] = nullptr;
             attached_ = false;
             generation_ = jackclient::generation();
         }
@@ -135,10 +136,13 @@ class JackMidiInput final : public JackCycleUser {
             return true;
         if (!attached_ && !(attached_ = jackclient::attach(this)))
             return false;
-        jack_port_t* port = jack_port_register(client, slot == Own ? ownPortName : devicePortName,
-                                               JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        jack_port_t* port = registered_[slot];
+        if (!port)
+            port = jack_port_register(client, slot == Own ? ownPortName : devicePortName, JACK_DEFAULT_MIDI_TYPE,
+                                      JackPortIsInput, 0);
         if (!port)
             return false;
+        registered_[slot] = port;
         ports_[slot] = port;
         open_[slot] = true;
         return true;
@@ -154,8 +158,12 @@ class JackMidiInput final : public JackCycleUser {
         return rc == 0 || rc == EEXIST;
     }
 
-    // Lets go of our port in that slot. A device that played says it is
-    // gone, after everything it sent.
+    // Lets go of our port in that slot: its connections are cut, and it
+    // stays registered for the next opening. The JACK library walks the
+    // client's ports on its notification thread, without a lock, whenever
+    // another program changes the connections; a port unregistered meanwhile
+    // crashes the process. A device that played says it is gone, after
+    // everything it sent.
     void closePort(Slot slot, bool sayGone = true)
     {
         if (!open_[slot])
@@ -172,7 +180,7 @@ class JackMidiInput final : public JackCycleUser {
         if (!live)
             return;
         jackclient::waitOutCycle();
-        jack_port_unregister(jackclient::current(), port);
+        jack_port_disconnect(jackclient::current(), port);
     }
 
     void closeAll()
@@ -318,7 +326,8 @@ class JackMidiInput final : public JackCycleUser {
     std::atomic<bool> serverGone_{false};
 
     std::atomic<jack_port_t*> ports_[2] = {};
-    std::atomic<bool> open_[2] = {}; // read by the reader when the server goes
+    jack_port_t* registered_[2] = {}; // on the client of generation_; main thread only
+    std::atomic<bool> open_[2] = {};  // read by the reader when the server goes
     std::atomic<uint32_t> goneRequests_{0};
     uint32_t generation_ = 0;
     bool attached_ = false;
