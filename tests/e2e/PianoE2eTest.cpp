@@ -434,6 +434,10 @@ void headlessPicture(PianoSession& piano, bool white, ScreenPicture& headless)
     ASSERT_EQ(headless.height, mainHeight);
 }
 
+// A picture with more colours than this shows the panel; a blank or
+// half-made window has far fewer.
+constexpr size_t panelColours = 50;
+
 size_t coloursIn(const ScreenPicture& shot)
 {
     std::set<uint32_t> colours;
@@ -452,7 +456,7 @@ ScreenPicture paintedMainWindow(PianoSession& piano)
     waitUntil(
         [&] {
             shot = piano.x.grab(piano.main.x, piano.main.y, mainWidth * piano.scale, mainHeight * piano.scale);
-            return coloursIn(shot) > 50;
+            return coloursIn(shot) > panelColours;
         },
         15000, 50);
     return shot;
@@ -466,7 +470,7 @@ void expectShotIsHeadlessPicture(const ScreenPicture& shot, const ScreenPicture&
     ASSERT_EQ(shot.width, headless.width * scale);
     ASSERT_EQ(shot.height, headless.height * scale);
     // Two blank pictures would match too: the window must show a panel.
-    EXPECT_GT(coloursIn(shot), 50u);
+    EXPECT_GT(coloursIn(shot), panelColours);
 
     int differing = 0;
     int firstX = -1, firstY = -1;

@@ -248,9 +248,9 @@ class JackMidiInput final : public JackCycleUser {
         for (uint8_t slot = 0; slot < 2; ++slot) {
             if (gone & (1u << slot)) {
                 wrote = write(static_cast<uint8_t>(slot | goneBit), nullptr, 0) || wrote;
-                // The port closed may be back already under the same handle
-                // (the server reuses them), with no connection yet: that is
-                // a new port, not a connection lost.
+                // A closed port is opened again under the same handle, maybe
+                // before this cycle, with no connection yet: that is a new
+                // opening, not a connection lost.
                 seen_[slot] = nullptr;
             }
             jack_port_t* port = ports_[slot].load();
