@@ -5,7 +5,8 @@
 # desktop's loader, the synthesiser's loader and sound stream, JACK's
 # process callback, the shell's reaper). Every process, the programs the
 # end-to-end tests start included, writes its reports to a file of its own
-# under BUILD_DIR/tsan-logs; any report fails the stage and is shown.
+# under a folder of its own in /tmp (kept when there are reports); any report
+# fails the stage and is shown.
 # Usage: run.sh BUILD_DIR (configured and built here; the benchmarks and the
 # package are left out).
 set -euo pipefail
@@ -25,14 +26,17 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA
 cmake --build "$build" -j "$jobs"
 build=$(cd "$build" && pwd)
 
-logs="$build/tsan-logs"
-rm -rf "$logs"
-mkdir -p "$logs"
-# Some end-to-end tests run the program as another user.
+# Some end-to-end tests run the program as another user, who must be able to
+# write its reports and read the suppressions: both live in a folder of
+# their own outside the checkout, which may be closed to other users (a
+# clone in a folder from mktemp is).
+logs=$(mktemp -d "${TMPDIR:-/tmp}/kelvara-tsan.XXXXXX")
 chmod 1777 "$logs"
+cp "$here/suppressions.txt" "$logs/suppressions.txt"
+chmod 644 "$logs/suppressions.txt"
 # A report does not stop its process: the test goes on and every report of
 # the run is collected. The exit code still tells (66) when one was made.
-export TSAN_OPTIONS="log_path=$logs/report suppressions=$here/suppressions.txt halt_on_error=0 second_deadlock_stack=1"
+export TSAN_OPTIONS="log_path=$logs/report suppressions=$logs/suppressions.txt halt_on_error=0 second_deadlock_stack=1"
 
 # Left out: the long random session of the stuck-note test, which under
 # ThreadSanitizer takes longer than all the rest together (over ten minutes;
@@ -65,6 +69,7 @@ if [ ${#reports[@]} -gt 0 ]; then
   echo "ThreadSanitizer: $count report(s) from ${#reports[@]} process(es); see $logs" >&2
   exit 1
 fi
+rm -rf "$logs"
 if [ "$status" -ne 0 ]; then
   echo "a test failed under ThreadSanitizer" >&2
   exit "$status"
