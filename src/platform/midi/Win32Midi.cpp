@@ -10,6 +10,11 @@ int32_t plat::midiOutNumDevs()
     return static_cast<int32_t>(::midiOutGetNumDevs());
 }
 
+int32_t plat::midiOutPreferredDevice()
+{
+    return -2;
+}
+
 bool plat::midiOutDeviceName(int32_t id, AnsiString& name)
 {
     if (id < 0)
