@@ -23,11 +23,12 @@ test_packages=(
   jackd2 sox
   dpkg-dev file lintian
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
+  timgm6mb-soundfont pulseaudio pulseaudio-utils
   librsvg2-bin icoutils zip unzip appstream desktop-file-utils debootstrap
 )
 bench_packages=(
   libxdamage-dev jack-keyboard
-  pulseaudio pulseaudio-utils vmpk fluidsynth
+  vmpk fluidsynth
 )
 bench_pipewire_packages=(
   pipewire pipewire-pulse wireplumber dbus-daemon
