@@ -23,7 +23,7 @@ int lengthAfterWake(int length, const Limits& limits, const Wake& wake)
 {
     const int period = std::max(1, limits.period);
     if (breakAt(length, limits, wake)) {
-        if (wake.waitMs > stallFactor * msOf(limits.longest, limits.rate))
+        if (wake.openMs < settleMs || wake.waitMs > stallFactor * msOf(limits.longest, limits.rate))
             return length;
         // Whole periods that cover the wait, and one to spare.
         const int waited = static_cast<int>(std::ceil(wake.waitMs * limits.rate / 1000.0 / period)) * period;

@@ -350,8 +350,9 @@ void DeviceSession::play()
     int length = limits_.start;
     stream_.length_.store(length);
     stream_.playing_.store(true);
-    Clock::time_point woke = Clock::now();
-    Clock::time_point changed = woke;
+    const Clock::time_point opened = Clock::now();
+    Clock::time_point woke = opened;
+    Clock::time_point changed = opened;
     const HANDLE waits[2] = {event_, static_cast<HANDLE>(stream_.wakeUp_)};
     for (;;) {
         const DWORD why = WaitForMultipleObjects(2, waits, FALSE, deviceSilenceMs);
@@ -365,7 +366,8 @@ void DeviceSession::play()
         if (why != WAIT_OBJECT_0)
             continue;
         const Clock::time_point now = Clock::now();
-        const synthqueue::Wake wake{static_cast<int>(queued), msBetween(woke, now), msBetween(changed, now)};
+        const synthqueue::Wake wake{static_cast<int>(queued), msBetween(woke, now), msBetween(changed, now),
+                                    msBetween(opened, now)};
         woke = now;
         const int next = synthqueue::lengthAfterWake(length, limits_, wake);
         if (synthqueue::breakAt(length, limits_, wake)) {
