@@ -417,10 +417,12 @@ struct Engine {
         ch.preset = findPreset(drums ? drumBank : ch.bankMsb, ch.program, drums);
     }
 
+    // Every voice silent at once, the rest of the block rendered before too.
     void killAll()
     {
         for (Voice& v : voices)
             v.active = false;
+        blockRead = blockFrames;
     }
 
     // ---- messages ----
@@ -711,6 +713,11 @@ struct Engine {
         for (int i = 0; i < v.modCount; ++i) {
             const Modulator& m = v.mods[i];
             if (m.dest >= GenCount)
+                continue;
+            // FluidSynth keeps the velocity-to-cutoff modulator (a font may
+            // override it) but gives it no effect: velocity alone never
+            // darkens a note there, so neither here.
+            if (sameModulator(m, defaultModulators[1]))
                 continue;
             float out = sourceValue(m.source, ch, v.playKey, v.playVelocity) *
                         sourceValue(m.amountSource, ch, v.playKey, v.playVelocity) * m.amount;
