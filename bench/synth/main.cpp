@@ -7,7 +7,9 @@
 //   options        the command line
 //   desk           keys and clicks through XTest, our programs' windows
 //   programs       kelvara-piano, the peer, the floor (fluidsynth fed by a
-//                  bare window of ours)
+//                  bare window of ours); under Wine the Windows program and
+//                  its floor (a bare window clicking through the same WASAPI
+//                  stream, WasapiFloor.cpp)
 //   one launch     notes, chord, instrument changes; memory and the server's
 //                  view of the stream
 //   report         per program, and the latency curve
@@ -60,6 +62,10 @@ struct Options {
     std::string soundFont; // for the floor (the others find the same one)
     std::string peerHome;  // HOME with VMPK.conf; empty: no peer
     std::string peerKey = "z";
+    // kelvara-piano.exe in an unzipped download, and the WASAPI floor; both
+    // run under wine; empty: none.
+    std::string windowsProgram;
+    std::string windowsFloor;
     std::string work;        // for logs
     std::string server = ""; // a name for the report
     int rounds = 3;
@@ -82,6 +88,10 @@ std::optional<Options> parse(int argc, char** argv)
             o.peerKey = v;
         else if (k == "--work")
             o.work = v;
+        else if (k == "--windows-program")
+            o.windowsProgram = v;
+        else if (k == "--windows-floor")
+            o.windowsFloor = v;
         else if (k == "--server")
             o.server = v;
         else if (k == "--rounds")
@@ -320,7 +330,7 @@ std::string serverView(const Options& o)
 
 // ============================================================== one launch
 
-enum class Kind { Ours, OursSdl, Peer, Floor };
+enum class Kind { Ours, OursSdl, Peer, Floor, Windows, WindowsFloor };
 
 struct Launch {
     std::string label;
@@ -396,6 +406,17 @@ class Bench {
             pid = child->pid();
             // The main window: the splash (540 wide) is gone once it shows.
             target = desk_.x.waitForLargestWindow(pid, 900, 20000);
+        } else if (l.kind == Kind::Windows || l.kind == Kind::WindowsFloor) {
+            setEnv({{"SDL_AUDIODRIVER", ""}, {"KELVARA_AUDIO_FRAMES", ""}});
+            child = std::make_unique<ChildProcess>();
+            const std::string& exe = l.kind == Kind::Windows ? o_.windowsProgram : o_.windowsFloor;
+            if (!child->start({"wine", exe}, logTo(log))) {
+                r.error = "could not start wine " + exe;
+                return r;
+            }
+            pid = child->pid();
+            target = desk_.x.waitForLargestWindow(pid, l.kind == Kind::Windows ? 900 : 300, 30000);
+            sleepMs(1500); // Wine's first connection to the server, and a settled stream
         } else if (l.kind == Kind::Peer) {
             setEnv({{"HOME", o_.peerHome}, {"SDL_AUDIODRIVER", ""}, {"KELVARA_AUDIO_FRAMES", ""}});
             child = std::make_unique<ChildProcess>();
@@ -735,7 +756,8 @@ int main(int argc, char** argv)
     if (!parsed) {
         std::fprintf(stderr,
                      "usage: %s --program PATH --soundfont SF2 --work DIR [--peer-home DIR] [--peer-key K]\n"
-                     "       [--server NAME] [--rounds N] [--notes N] [--curve 128,256,...]\n",
+                     "       [--server NAME] [--rounds N] [--notes N] [--curve 128,256,...]\n"
+                     "       [--windows-program EXE --windows-floor EXE]\n",
                      argv[0]);
         return 2;
     }
@@ -771,6 +793,11 @@ int main(int argc, char** argv)
     if (!o.peerHome.empty())
         order.push_back({"VMPK (FluidSynth)", Kind::Peer, 0});
     order.push_back({"fluidsynth floor (512)", Kind::Floor, 512});
+    const bool windows = !o.windowsProgram.empty() && !o.windowsFloor.empty();
+    if (windows) {
+        order.push_back({"kelvara-piano.exe (Wine)", Kind::Windows, 0});
+        order.push_back({"WASAPI floor (Wine)", Kind::WindowsFloor, 0});
+    }
     for (int round = 0; round < o.rounds; ++round)
         for (const Launch& l : order)
             runAndReport(l, totals[l.label]);
@@ -815,6 +842,19 @@ int main(int argc, char** argv)
             std::printf("ours / VMPK: median %.2f, p95 %.2f; RssAnon %.2f; peak %+.1f dB\n", a.medianUs / b.medianUs,
                         a.p95Us / b.p95Us, ours.anonEndMiB / std::max(1.0, peer.anonEndMiB),
                         dbfs(median(ours.notePeaks)) - dbfs(median(peer.notePeaks)));
+    }
+
+    if (windows) {
+        const Totals& exe = totals["kelvara-piano.exe (Wine)"];
+        const Totals& floor = totals["WASAPI floor (Wine)"];
+        DelaySummary a = summarise(exe.latencyMs), b = summarise(floor.latencyMs), c = summarise(ours.latencyMs);
+        const size_t pressed = static_cast<size_t>(exe.launches) * static_cast<size_t>(o.notes);
+        if (a.count && b.count && c.count)
+            std::printf("kelvara-piano.exe / WASAPI floor, both under Wine: median %.2f (at most 1.2 wanted), p95 "
+                        "%.2f; kelvara-piano.exe / kelvara-piano: median %.2f; silent presses of kelvara-piano.exe: "
+                        "%zu of %zu\n",
+                        a.medianUs / b.medianUs, a.p95Us / b.p95Us, a.medianUs / c.medianUs, pressed - a.count,
+                        pressed);
     }
 
     if (!o.curve.empty()) {

@@ -24,7 +24,7 @@
 # FluidSynth output on PulseAudio. Nothing reaches a JACK server: none runs,
 # and none may be started.
 #
-# Environment: ROUNDS (3), NOTES (40), CURVE (128,256,512,1024; empty: none),
+# Environment: WINDOWS_BUILD (see above; empty: no Windows programs), ROUNDS (3), NOTES (40), CURVE (128,256,512,1024; empty: none),
 # PIPEWIRE (1: also under PipeWire's PulseAudio server, when its packages
 # install), PIPEWIRE_ROUNDS (as ROUNDS), KEEP=1 keeps the temporary folder
 # with the logs, BENCH_DEBUG=1 prints every machine stall, and the gaps and clicks of the
@@ -40,6 +40,9 @@ curve=${CURVE-128,256,512,1024}
 pipewire=${PIPEWIRE:-1}
 pipewire_rounds=${PIPEWIRE_ROUNDS:-$rounds}
 soundfont=/usr/share/sounds/sf2/default-GM.sf2
+windows_build=${WINDOWS_BUILD-$source_dir/build/windows}
+# Wine's prefix is kept between runs (making one takes most of a minute).
+wine_prefix=${KELVARA_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvara}/bench-wine
 
 # shellcheck source-path=SCRIPTDIR source=../common.sh
 source "$source_dir/bench/common.sh"
@@ -73,11 +76,39 @@ mkdir -p "$peer_home/.config/vmpk.sourceforge.net"
 printf '[Connections]\nOutputDriver=FluidSynth\n\n[FluidSynth]\nAudioDriver=pulseaudio\n\n[Preferences]\nBaseOctave=4\n' \
   >"$peer_home/.config/vmpk.sourceforge.net/VMPK.conf"
 
+# The Windows program from its zip, and the floor, under a Wine prefix whose
+# sound goes to the server (the prefix is made without the line that
+# silences Wine's audio in the tests' prefix).
+windows_args=()
+zip=$(ls "$windows_build"/kelvara-piano-*-win64.zip 2>/dev/null | head -n 1 || true)
+if [[ -n $windows_build && -n $zip && -f $windows_build/bench/kelvara-wasapi-floor.exe ]]; then
+  mkdir -p "$work/windows" "$(dirname "$wine_prefix")"
+  unzip -q "$zip" -d "$work/windows"
+  export WINEPREFIX=$wine_prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [[ ! -f $WINEPREFIX/.kelvara-bench-prefix ]]; then
+    say "making the Wine prefix $WINEPREFIX"
+    rm -rf "$WINEPREFIX"
+    wine wineboot -u >/dev/null 2>&1 </dev/null
+    wineserver -w
+    cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+    touch "$WINEPREFIX/.kelvara-bench-prefix"
+  fi
+  wineserver -k >/dev/null 2>&1 </dev/null || true
+  windows_program=$(ls "$work"/windows/*/kelvara-piano.exe)
+  printf '<Kelvara Options>\r\nmidiDevice=0\r\nmidiDeviceName=Built-in synthesiser\r\nshowKeyAssignment=false\r\n%s\r\n%s\r\n' \
+    'whiteModel=true' '</Kelvara Options>' >"$(dirname "$windows_program")/options.cfg"
+  windows_args=(--windows-program "$windows_program" --windows-floor "$windows_build/bench/kelvara-wasapi-floor.exe")
+else
+  say "no Windows build in '$windows_build' (run tests/win32/run.sh build/windows first): Linux programs only"
+fi
+
 measure() { # server name, rounds, curve
   say "measuring under $1, load: $(cut -d' ' -f1-3 /proc/loadavg)"
   printf 'load at the start: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
   "$harness" --program "$app/kelvara-piano" --soundfont "$soundfont" --work "$work/logs" \
-    --peer-home "$peer_home" --peer-key "${PEER_KEY:-z}" --server "$1" --rounds "$2" --notes "$notes" --curve "$3"
+    --peer-home "$peer_home" --peer-key "${PEER_KEY:-z}" --server "$1" --rounds "$2" --notes "$notes" --curve "$3" \
+    "${windows_args[@]}"
+  [[ ${#windows_args[@]} == 0 ]] || wineserver -k >/dev/null 2>&1 </dev/null || true
   printf 'load at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
