@@ -182,6 +182,7 @@ constexpr REFERENCE_TIME unitsPerSecond = 10000000; // 100 ns
 // The queue may grow to this much, when the device's buffer holds it.
 constexpr int longestQueueMs = 60;
 constexpr DWORD retryMs = 1000;
+constexpr DWORD failedDeviceMs = 100;
 // Without a wake from the device for this long, the thread looks whether
 // it is still there.
 constexpr DWORD deviceSilenceMs = 200;
@@ -254,7 +255,9 @@ class DeviceSession {
     DeviceSession& operator=(const DeviceSession&) = delete;
 
     bool open(IMMDeviceEnumerator* devices);
-    void play();
+    // False when the device failed (rather than the stream stopping or the
+    // default device changing).
+    bool play();
 
   private:
     bool activate();
@@ -345,8 +348,9 @@ bool DeviceSession::fill(int frames)
     return SUCCEEDED(render_->ReleaseBuffer(static_cast<UINT32>(frames), 0));
 }
 
-void DeviceSession::play()
+bool DeviceSession::play()
 {
+    bool failed = false;
     int length = limits_.start;
     stream_.length_.store(length);
     stream_.playing_.store(true);
@@ -361,8 +365,10 @@ void DeviceSession::play()
         UINT32 queued = 0;
         // AUDCLNT_E_DEVICE_INVALIDATED, a session the system ended, or any
         // other failure: the thread opens the default device again.
-        if (FAILED(client_->GetCurrentPadding(&queued)))
+        if (FAILED(client_->GetCurrentPadding(&queued))) {
+            failed = true;
             break;
+        }
         if (why != WAIT_OBJECT_0)
             continue;
         const Clock::time_point now = Clock::now();
@@ -379,10 +385,13 @@ void DeviceSession::play()
             changed = now;
             stream_.length_.store(length, std::memory_order_relaxed);
         }
-        if (!fill(length - static_cast<int>(queued)))
+        if (!fill(length - static_cast<int>(queued))) {
+            failed = true;
             break;
+        }
     }
     stream_.playing_.store(false);
+    return !failed;
 }
 
 // ============================================================== thread
@@ -439,7 +448,10 @@ void WasapiStream::run()
             {
                 DeviceSession session(*this);
                 if (devices.get() && session.open(devices.get())) {
-                    session.play();
+                    // The system needs a moment to name a new default
+                    // after the old one went.
+                    if (!session.play())
+                        WaitForSingleObject(wakeUp_, failedDeviceMs);
                     continue;
                 }
             }
