@@ -125,7 +125,8 @@ void BM_FluidSynthPianoVoices(benchmark::State& state)
         for (int b = 0; b < buffersPerIteration; ++b) {
             fluid_synth_write_float(f.synth, bufferFrames, out.data(), 0, 2, out.data(), 1, 2);
             benchmark::DoNotOptimize(out.data());
-            if (b == 0)
+            // A few buffers in, once the voices the reset ended are gone.
+            if (b == 4)
                 voices = fluid_synth_get_active_voice_count(f.synth);
         }
     }
