@@ -178,10 +178,16 @@ double fundamentalNear(const std::vector<float>& s, long start, long length, dou
     for (long i = 0; i < length; ++i)
         x[i] = (0.5 - 0.5 * std::cos(2 * M_PI * i / (length - 1))) * s[start + i];
     auto power = [&](double hz) {
-        double re = 0, im = 0, w = 2 * M_PI * hz / rate;
+        // The phasor turned a step a sample rather than a cosine and a sine
+        // each: the same sums, many times faster in a sanitiser's build.
+        double w = 2 * M_PI * hz / rate, stepRe = std::cos(w), stepIm = std::sin(w);
+        double re = 0, im = 0, pRe = 1, pIm = 0;
         for (long i = 0; i < length; ++i) {
-            re += x[i] * std::cos(w * i);
-            im += x[i] * std::sin(w * i);
+            re += x[i] * pRe;
+            im += x[i] * pIm;
+            double t = pRe * stepRe - pIm * stepIm;
+            pIm = pRe * stepIm + pIm * stepRe;
+            pRe = t;
         }
         return re * re + im * im;
     };

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr double twoPi = 6.283185307179586;
+
 struct Writer {
     std::vector<uint8_t> bytes;
     void u8(uint8_t v) { bytes.push_back(v); }
@@ -66,7 +68,7 @@ std::vector<uint8_t> buildTinySoundFont(const TinyFontShape& shape)
 
     Writer smpl;
     for (int i = 0; i < 1000; ++i)
-        smpl.u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(16000 * std::sin(2 * M_PI * i / 100.0)))));
+        smpl.u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(16000 * std::sin(twoPi * i / 100.0)))));
     for (int i = 0; i < 46; ++i)
         smpl.u16(0);
     Writer sdta;
