@@ -102,34 +102,35 @@ TEST(StreamLength, ComesBackInSmallStepsOnlyOnceTheStallsOfTheLastMinuteArePast)
                  });
 }
 
-TEST(StreamLength, ADropoutLateInAQuarterMinuteIsRememberedForAtLeastFortyFiveSeconds)
+TEST(StreamLength, KeepsTheLengthItGrewToForAtLeastFortyFiveSecondsOrForEver)
 {
-    StreamLength length(48000, 768, 2048, true);
-    play(length, {
-                     {14999, 2.7, 896, "a dropout at the end of the first quarter minute"},
-                     {59999, quiet, 896, "45 s later: held"},
-                     {60000, quiet, 832, "forgotten"},
-                 });
-}
-
-TEST(StreamLength, AStreamThatNeverShrinksKeepsEveryLengthItGrewTo)
-{
-    StreamLength length(48000, 768, 2048, false);
-    play(length, {
-                     {0, 9.0, 896, "grown"},
-                     {1000, 16.0, 1152, "grown further"},
-                     {600000, quiet, 1152, "ten quiet minutes later"},
-                     {600001, 100.0, 1152, "a stall no length bridges"},
-                 });
-}
-
-TEST(StreamLength, AFixedLengthNeitherGrowsNorShrinks)
-{
-    StreamLength length(48000, 2048, 2048, true);
-    play(length, {
-                     {0, 9.0, 2048, "a dropout"},
-                     {60000, quiet, 2048, "quiet"},
-                 });
+    struct Case {
+        const char* what;
+        int start, longest;
+        bool shrinks;
+        std::vector<Event> events;
+    };
+    const Case cases[] = {
+        {"a dropout at the end of a quarter minute",
+         768,
+         2048,
+         true,
+         {{14999, 2.7, 896, "grown"}, {59999, quiet, 896, "45 s later: held"}, {60000, quiet, 832, "forgotten"}}},
+        {"a stream that never shrinks",
+         768,
+         2048,
+         false,
+         {{0, 9.0, 896, "grown"},
+          {1000, 16.0, 1152, "grown further"},
+          {600000, quiet, 1152, "ten quiet minutes later"},
+          {600001, 100.0, 1152, "a stall no length bridges"}}},
+        {"a fixed length", 2048, 2048, true, {{0, 9.0, 2048, "a dropout"}, {60000, quiet, 2048, "quiet"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StreamLength length(48000, c.start, c.longest, c.shrinks);
+        play(length, c.events);
+    }
 }
 
 } // namespace
