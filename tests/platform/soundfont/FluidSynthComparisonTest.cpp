@@ -328,6 +328,8 @@ TEST_P(AgainstFluidSynth, SameNotesSoundAlike)
         }
     offset /= std::max(counted, 1);
     std::printf("%s: our level %+.2f dB from FluidSynth's at gain %s\n", fc.file, offset, linuxGain);
+    // The engine's own gain is FluidSynth's at our Linux build's setting.
+    EXPECT_NEAR(offset, 0, 0.5);
     std::printf("%-14s %3s %9s %8s %8s %7s %7s %7s\n", "note", "vel", "cents", "dB", "bal dB", "rel us", "rel fs",
                 "peak");
     for (size_t i = 0; i < table.size(); ++i) {

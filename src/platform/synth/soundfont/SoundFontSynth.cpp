@@ -71,10 +71,15 @@ const Curves& curves()
     return c;
 }
 
+// A curve at x in [0, 127], between its table's steps in a straight line.
 float curveAt(const float* table, float x)
 {
-    int i = static_cast<int>(x * 128.0f);
-    return table[std::clamp(i, 0, 127)];
+    if (x <= 0.0f)
+        return 0.0f;
+    int i = static_cast<int>(x);
+    if (i >= 127)
+        return table[127];
+    return table[i] + (table[i + 1] - table[i]) * (x - static_cast<float>(i));
 }
 
 // ---- modulators -----------------------------------------------------------
@@ -161,32 +166,34 @@ float sourceValue(uint16_t src, const Channel& ch, int key, int velocity)
             return 0.0f; // poly pressure, links: not played
         }
     }
-    float norm = value / range;
-    float x = (src & 0x100) ? 1.0f - 1.0f / range - norm : norm;
-    int type = src >> 10;
+    // FluidSynth 2.3's mapping (what our Linux build plays): the value over
+    // its range (128 for a controller, so 127 never reaches 1), the curves
+    // over 127 steps. Velocity 127 thus still attenuates by 1.4 cB.
+    float n = value / range;
     const Curves& c = curves();
-    if (!(src & 0x200)) {
-        switch (type) {
-        case 1:
-            return std::min(curveAt(c.concave, x), (range - 1) / range);
-        case 2:
-            return std::min(curveAt(c.convex, x), (range - 1) / range);
-        case 3:
-            return x >= 0.5f ? 1.0f : 0.0f;
-        default:
-            return x;
-        }
-    }
-    x = -1.0f + 2.0f * x;
-    switch (type) {
+    const float* curve = (src >> 10) == 1 ? c.concave : c.convex;
+    bool negative = src & 0x100;
+    switch (src >> 10) {
+    case 0:
+        if (src & 0x200)
+            return negative ? 1.0f - 2.0f * n : -1.0f + 2.0f * n;
+        return negative ? 1.0f - n : n;
     case 1:
-        return x >= 0 ? curveAt(c.concave, x) : -curveAt(c.concave, -x);
     case 2:
-        return x >= 0 ? curveAt(c.convex, x) : -curveAt(c.convex, -x);
-    case 3:
-        return x >= 0 ? 1.0f : -1.0f;
+        if (src & 0x200) {
+            float side =
+                n > 0.5f ? curveAt(curve, 127.0f * 2.0f * (n - 0.5f)) : -curveAt(curve, 127.0f * 2.0f * (0.5f - n));
+            return negative ? -side : side;
+        }
+        return curveAt(curve, 127.0f * (negative ? 1.0f - n : n));
+    case 3: {
+        bool high = n >= 0.5f;
+        if (src & 0x200)
+            return high != negative ? 1.0f : -1.0f;
+        return high != negative ? 1.0f : 0.0f;
+    }
     default:
-        return x;
+        return 0.0f; // no such curve: the modulator does nothing
     }
 }
 
@@ -562,7 +569,7 @@ struct Engine {
             v.volEnv.value = std::clamp(1.0f - (cb - lfo) / peakAttenuation, 0.0f, 1.0f);
         }
         if (v.modEnv.section == Attack && v.modEnv.value > 0)
-            v.modEnv.value = std::clamp(curveAt(curves().convex, v.modEnv.value * 127.0f / 128.0f), 0.0f, 1.0f);
+            v.modEnv.value = std::clamp(curveAt(curves().convex, 127.0f * v.modEnv.value), 0.0f, 1.0f);
         if (v.volEnv.section < Release) {
             v.volEnv.section = Release;
             v.volEnv.count = 0;
@@ -884,8 +891,7 @@ struct Engine {
             }
         }
 
-        float modEnv =
-            v.modEnv.section == Attack ? curveAt(curves().convex, v.modEnv.value * 127.0f / 128.0f) : v.modEnv.value;
+        float modEnv = v.modEnv.section == Attack ? curveAt(curves().convex, 127.0f * v.modEnv.value) : v.modEnv.value;
         float cents = v.pitchCents + v.modLfo.value * v.modLfoToPitch + v.vibLfo.value * v.vibLfoToPitch +
                       modEnv * v.modEnvToPitch;
         double ratio = std::exp2((static_cast<double>(cents) - v.rootCents) / 1200.0);
