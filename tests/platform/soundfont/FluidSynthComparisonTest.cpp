@@ -3,6 +3,7 @@
 // reverb, no chorus) and by our engine, then compared in pitch, loudness,
 // release time and stereo balance, and the level of middle C against our
 // Linux synthesiser's (FluidSynth at its gain there).
+#include "AudioAnalysis.h"
 #include "ChildProcess.h"
 #include "platform/MappedFile.h"
 #include "platform/synth/soundfont/SoundFontSynth.h"
@@ -157,14 +158,6 @@ std::vector<float> mono(const Stereo& s)
     for (size_t i = 0; i < m.size(); ++i)
         m[i] = 0.5f * (s.left[i] + s.right[i]);
     return m;
-}
-
-long firstSoundFrame(const std::vector<float>& s, long from, float threshold)
-{
-    for (long i = std::max(from, 0L); i < static_cast<long>(s.size()); ++i)
-        if (std::fabs(s[i]) > threshold)
-            return i;
-    return -1;
 }
 
 // The fundamental of [start, start + length) near the expected frequency

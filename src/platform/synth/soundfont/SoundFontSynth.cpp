@@ -516,9 +516,7 @@ struct Engine {
         case 64:
             ch.sustain = value >= 64;
             if (!ch.sustain)
-                for (Voice& v : voices)
-                    if (v.active && v.channel == c && v.state == KeyState::Sustained)
-                        release(v);
+                releaseSustained(c);
             break;
         case 120:
             for (Voice& v : voices)
@@ -527,9 +525,7 @@ struct Engine {
             break;
         case 121:
             ch.resetControllers();
-            for (Voice& v : voices)
-                if (v.active && v.channel == c && v.state == KeyState::Sustained)
-                    release(v);
+            releaseSustained(c);
             break;
         case 123:
             for (Voice& v : voices)
@@ -540,6 +536,14 @@ struct Engine {
             break;
         }
         ch.changed = true;
+    }
+
+    // The pedal lifted: the keys it held go into their release.
+    void releaseSustained(int c)
+    {
+        for (Voice& v : voices)
+            if (v.active && v.channel == c && v.state == KeyState::Sustained)
+                release(v);
     }
 
     void keyUp(Voice& v, const Channel& ch)
