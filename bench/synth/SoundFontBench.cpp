@@ -118,7 +118,10 @@ void BM_FluidSynthPianoVoices(benchmark::State& state)
     double voices = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        fluid_synth_system_reset(f.synth);
+        // A system reset would leave its ended voices counted; sounds off
+        // and one buffer free them.
+        fluid_synth_all_sounds_off(f.synth, -1);
+        fluid_synth_write_float(f.synth, bufferFrames, out.data(), 0, 2, out.data(), 1, 2);
         for (int key : pianoKeys())
             fluid_synth_noteon(f.synth, 0, key, 100);
         state.ResumeTiming();

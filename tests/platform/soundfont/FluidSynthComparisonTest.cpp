@@ -3,6 +3,7 @@
 // reverb, no chorus) and by our engine, then compared in pitch, loudness,
 // release time and stereo balance, and the level of middle C against our
 // Linux synthesiser's (FluidSynth at its gain there).
+#include "AudioAnalysis.h"
 #include "ChildProcess.h"
 #include "platform/MappedFile.h"
 #include "platform/synth/soundfont/SoundFontSynth.h"
@@ -157,14 +158,6 @@ std::vector<float> mono(const Stereo& s)
     for (size_t i = 0; i < m.size(); ++i)
         m[i] = 0.5f * (s.left[i] + s.right[i]);
     return m;
-}
-
-long firstSoundFrame(const std::vector<float>& s, long from, float threshold)
-{
-    for (long i = std::max(from, 0L); i < static_cast<long>(s.size()); ++i)
-        if (std::fabs(s[i]) > threshold)
-            return i;
-    return -1;
 }
 
 // The fundamental of [start, start + length) near the expected frequency
@@ -328,6 +321,8 @@ TEST_P(AgainstFluidSynth, SameNotesSoundAlike)
         }
     offset /= std::max(counted, 1);
     std::printf("%s: our level %+.2f dB from FluidSynth's at gain %s\n", fc.file, offset, linuxGain);
+    // The engine's own gain is FluidSynth's at our Linux build's setting.
+    EXPECT_NEAR(offset, 0, 0.5);
     std::printf("%-14s %3s %9s %8s %8s %7s %7s %7s\n", "note", "vel", "cents", "dB", "bal dB", "rel us", "rel fs",
                 "peak");
     for (size_t i = 0; i < table.size(); ++i) {

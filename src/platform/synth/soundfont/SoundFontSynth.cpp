@@ -71,10 +71,15 @@ const Curves& curves()
     return c;
 }
 
+// A curve at x in [0, 127], between its table's steps in a straight line.
 float curveAt(const float* table, float x)
 {
-    int i = static_cast<int>(x * 128.0f);
-    return table[std::clamp(i, 0, 127)];
+    if (x <= 0.0f)
+        return 0.0f;
+    int i = static_cast<int>(x);
+    if (i >= 127)
+        return table[127];
+    return table[i] + (table[i + 1] - table[i]) * (x - static_cast<float>(i));
 }
 
 // ---- modulators -----------------------------------------------------------
@@ -161,32 +166,34 @@ float sourceValue(uint16_t src, const Channel& ch, int key, int velocity)
             return 0.0f; // poly pressure, links: not played
         }
     }
-    float norm = value / range;
-    float x = (src & 0x100) ? 1.0f - 1.0f / range - norm : norm;
-    int type = src >> 10;
+    // FluidSynth 2.3's mapping (what our Linux build plays): the value over
+    // its range (128 for a controller, so 127 never reaches 1), the curves
+    // over 127 steps. Velocity 127 thus still attenuates by 1.4 cB.
+    float n = value / range;
     const Curves& c = curves();
-    if (!(src & 0x200)) {
-        switch (type) {
-        case 1:
-            return std::min(curveAt(c.concave, x), (range - 1) / range);
-        case 2:
-            return std::min(curveAt(c.convex, x), (range - 1) / range);
-        case 3:
-            return x >= 0.5f ? 1.0f : 0.0f;
-        default:
-            return x;
-        }
-    }
-    x = -1.0f + 2.0f * x;
-    switch (type) {
+    const float* curve = (src >> 10) == 1 ? c.concave : c.convex;
+    bool negative = src & 0x100;
+    switch (src >> 10) {
+    case 0:
+        if (src & 0x200)
+            return negative ? 1.0f - 2.0f * n : -1.0f + 2.0f * n;
+        return negative ? 1.0f - n : n;
     case 1:
-        return x >= 0 ? curveAt(c.concave, x) : -curveAt(c.concave, -x);
     case 2:
-        return x >= 0 ? curveAt(c.convex, x) : -curveAt(c.convex, -x);
-    case 3:
-        return x >= 0 ? 1.0f : -1.0f;
+        if (src & 0x200) {
+            float side =
+                n > 0.5f ? curveAt(curve, 127.0f * 2.0f * (n - 0.5f)) : -curveAt(curve, 127.0f * 2.0f * (0.5f - n));
+            return negative ? -side : side;
+        }
+        return curveAt(curve, 127.0f * (negative ? 1.0f - n : n));
+    case 3: {
+        bool high = n >= 0.5f;
+        if (src & 0x200)
+            return high != negative ? 1.0f : -1.0f;
+        return high != negative ? 1.0f : 0.0f;
+    }
     default:
-        return x;
+        return 0.0f; // no such curve: the modulator does nothing
     }
 }
 
@@ -339,14 +346,31 @@ inline float sampleAt(const uint8_t* data, int64_t i)
 }
 
 // Catmull-Rom through four neighbours, the 4-point interpolation FluidSynth
-// uses by default.
-inline float interpolate(float xm1, float x0, float x1, float x2, float t)
+// uses by default, with its weights for 256 steps between two samples.
+struct InterpolationTable {
+    static constexpr int steps = 256;
+    float c[steps][4];
+    InterpolationTable()
+    {
+        for (int i = 0; i < steps; ++i) {
+            float t = static_cast<float>(i) / steps;
+            c[i][0] = t * (-0.5f + t * (1.0f - 0.5f * t));
+            c[i][1] = 1.0f + t * t * (1.5f * t - 2.5f);
+            c[i][2] = t * (0.5f + t * (2.0f - 1.5f * t));
+            c[i][3] = 0.5f * t * t * (t - 1.0f);
+        }
+    }
+};
+const InterpolationTable& interpolation()
 {
-    float c0 = t * (-0.5f + t * (1.0f - 0.5f * t));
-    float c1 = 1.0f + t * t * (1.5f * t - 2.5f);
-    float c2 = t * (0.5f + t * (2.0f - 1.5f * t));
-    float c3 = 0.5f * t * t * (t - 1.0f);
-    return c0 * xm1 + c1 * x0 + c2 * x1 + c3 * x2;
+    static const InterpolationTable table;
+    return table;
+}
+
+// The weights for a 32.32 position: its fraction's top 8 bits.
+inline const float* weights(const InterpolationTable& table, uint64_t position)
+{
+    return table.c[static_cast<uint32_t>(position) >> 24];
 }
 
 } // namespace
@@ -358,6 +382,9 @@ struct Engine {
     bool loaded = false;
     std::vector<int32_t> presetByBankProgram; // (bank * 128 + program) -> preset
     float rate = 48000;
+    // The cutoff stays below 0.45 of the rate (and the format's 13500
+    // cents), as in FluidSynth.
+    float highestCutoff = 13500;
     Channel channels[channelCount];
     std::array<Voice, voiceCount> voices;
     uint32_t nextNoteId = 1;
@@ -367,7 +394,9 @@ struct Engine {
 
     Engine()
     {
-        curves(); // built here, not on the rendering thread
+        // Built here, not on the rendering thread.
+        curves();
+        interpolation();
         resetChannels();
     }
 
@@ -487,9 +516,7 @@ struct Engine {
         case 64:
             ch.sustain = value >= 64;
             if (!ch.sustain)
-                for (Voice& v : voices)
-                    if (v.active && v.channel == c && v.state == KeyState::Sustained)
-                        release(v);
+                releaseSustained(c);
             break;
         case 120:
             for (Voice& v : voices)
@@ -498,9 +525,7 @@ struct Engine {
             break;
         case 121:
             ch.resetControllers();
-            for (Voice& v : voices)
-                if (v.active && v.channel == c && v.state == KeyState::Sustained)
-                    release(v);
+            releaseSustained(c);
             break;
         case 123:
             for (Voice& v : voices)
@@ -511,6 +536,14 @@ struct Engine {
             break;
         }
         ch.changed = true;
+    }
+
+    // The pedal lifted: the keys it held go into their release.
+    void releaseSustained(int c)
+    {
+        for (Voice& v : voices)
+            if (v.active && v.channel == c && v.state == KeyState::Sustained)
+                release(v);
     }
 
     void keyUp(Voice& v, const Channel& ch)
@@ -540,7 +573,7 @@ struct Engine {
             v.volEnv.value = std::clamp(1.0f - (cb - lfo) / peakAttenuation, 0.0f, 1.0f);
         }
         if (v.modEnv.section == Attack && v.modEnv.value > 0)
-            v.modEnv.value = std::clamp(curveAt(curves().convex, v.modEnv.value * 127.0f / 128.0f), 0.0f, 1.0f);
+            v.modEnv.value = std::clamp(curveAt(curves().convex, 127.0f * v.modEnv.value), 0.0f, 1.0f);
         if (v.volEnv.section < Release) {
             v.volEnv.section = Release;
             v.volEnv.count = 0;
@@ -850,20 +883,19 @@ struct Engine {
         if (v.volEnv.section == Delay) {
             target = 0;
         } else if (v.volEnv.section == Attack) {
-            target = cbToAmp(v.attenuation) * cbToAmp(lfoVolume) * v.volEnv.value;
+            target = cbToAmp(v.attenuation + lfoVolume) * v.volEnv.value;
         } else {
             float envCb = peakAttenuation * (1.0f - v.volEnv.value);
             target = cbToAmp(v.attenuation + envCb + lfoVolume);
-            // Below the 16-bit floor for good: the voice ends (not on the
-            // channel's volume alone, which may come back up).
-            if (v.volEnv.section >= Decay && cbToAmp(v.fixedAttenuation + envCb) < 1e-5f) {
+            // 100 dB down for good: the voice ends (not on the channel's
+            // volume alone, which may come back up).
+            if (v.volEnv.section >= Decay && v.fixedAttenuation + envCb > 1000.0f) {
                 v.active = false;
                 return;
             }
         }
 
-        float modEnv =
-            v.modEnv.section == Attack ? curveAt(curves().convex, v.modEnv.value * 127.0f / 128.0f) : v.modEnv.value;
+        float modEnv = v.modEnv.section == Attack ? curveAt(curves().convex, 127.0f * v.modEnv.value) : v.modEnv.value;
         float cents = v.pitchCents + v.modLfo.value * v.modLfoToPitch + v.vibLfo.value * v.vibLfoToPitch +
                       modEnv * v.modEnvToPitch;
         double ratio = std::exp2((static_cast<double>(cents) - v.rootCents) / 1200.0);
@@ -873,8 +905,7 @@ struct Engine {
             step = 1;
 
         float fc = v.fcCents + v.modLfo.value * v.modLfoToFc + modEnv * v.modEnvToFc;
-        float maxFc = 6900.0f + 1200.0f * std::log2(0.45f * rate / 440.0f);
-        fc = std::clamp(fc, 1500.0f, std::min(13500.0f, maxFc));
+        fc = std::clamp(fc, 1500.0f, highestCutoff);
         if (fc != v.lastFc)
             setFilter(v, fc);
 
@@ -924,6 +955,7 @@ struct Engine {
     int readSamples(Voice& v, uint64_t step)
     {
         const uint8_t* d = v.data;
+        const InterpolationTable& table = interpolation();
         bool looping = v.inLoop();
         int64_t limit = looping ? v.loopEnd : v.end;
         uint64_t pos = v.position;
@@ -933,8 +965,9 @@ struct Engine {
         if (first - 1 >= v.start && last + 2 < limit) {
             for (int i = 0; i < blockFrames; ++i) {
                 int64_t k = static_cast<int64_t>(pos >> 32);
-                float t = static_cast<float>(static_cast<uint32_t>(pos)) * (1.0f / 4294967296.0f);
-                mono[i] = interpolate(sampleAt(d, k - 1), sampleAt(d, k), sampleAt(d, k + 1), sampleAt(d, k + 2), t);
+                const float* w = weights(table, pos);
+                mono[i] = w[0] * sampleAt(d, k - 1) + w[1] * sampleAt(d, k) + w[2] * sampleAt(d, k + 1) +
+                          w[3] * sampleAt(d, k + 2);
                 pos += step;
             }
             v.position = pos;
@@ -958,8 +991,8 @@ struct Engine {
                 v.position = pos;
                 return i;
             }
-            float t = static_cast<float>(static_cast<uint32_t>(pos)) * (1.0f / 4294967296.0f);
-            mono[i] = interpolate(at(k - 1), at(k), at(k + 1), at(k + 2), t);
+            const float* w = weights(table, pos);
+            mono[i] = w[0] * at(k - 1) + w[1] * at(k) + w[2] * at(k + 1) + w[3] * at(k + 2);
             pos += step;
         }
         v.position = pos;
@@ -1003,6 +1036,7 @@ void SoundFontSynth::setSampleRate(float rate)
 {
     engine_->killAll();
     engine_->rate = std::clamp(rate, 22050.0f, 192000.0f);
+    engine_->highestCutoff = std::min(13500.0f, 6900.0f + 1200.0f * std::log2(0.45f * engine_->rate / 440.0f));
 }
 
 void SoundFontSynth::handleMessage(uint32_t message)
