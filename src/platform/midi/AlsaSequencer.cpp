@@ -15,7 +15,7 @@ template <typename Midi> std::unique_ptr<Midi> connect()
     if (!alsaseq::present())
         return nullptr;
     std::unique_ptr<Midi> midi;
-    int token = sdldesk::muteStderr();
+    int token = plat::posix::muteStderr();
     try {
         midi = std::make_unique<Midi>(RtMidi::LINUX_ALSA, alsaseq::clientName);
         midi->setErrorCallback(alsaseq::ignoreError, nullptr);
@@ -25,7 +25,7 @@ template <typename Midi> std::unique_ptr<Midi> connect()
     } catch (...) {
         midi.reset();
     }
-    sdldesk::restoreStderr(token);
+    plat::posix::restoreStderr(token);
     return midi;
 }
 

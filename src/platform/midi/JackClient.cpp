@@ -65,7 +65,7 @@ void shutdown(void*)
 
 jack_client_t* jackclient::open()
 {
-    sdldesk::quietLibraries();
+    plat::posix::quietLibraries();
     closeIfServerGone();
     Client& c = client();
     if (c.handle)

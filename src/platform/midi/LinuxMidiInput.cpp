@@ -428,7 +428,7 @@ InputState& state()
 // Readable ALSA ports, then other programs' JACK outputs; ours never.
 void listDevices()
 {
-    sdldesk::quietLibraries();
+    plat::posix::quietLibraries();
     InputState& s = state();
     s.devices.clear();
     if (std::unique_ptr<RtMidiIn> alsa = alsaseq::connectIn()) {
@@ -437,14 +437,14 @@ void listDevices()
             for (unsigned int i = 0; i < n; ++i) {
                 std::string port = alsa->getPortName(i);
                 if (!port.empty() && !alsaseq::isOurs(port))
-                    s.devices.push_back({true, port, sdlmidi::shownPortName(true, port)});
+                    s.devices.push_back({true, port, plat::midi::shownPortName(true, port)});
             }
         } catch (...) {
             // A source that fails half-way lists what it gave so far.
         }
     }
     for (const std::string& port : jackports::midiOutputs())
-        s.devices.push_back({false, port, sdlmidi::shownPortName(false, port)});
+        s.devices.push_back({false, port, plat::midi::shownPortName(false, port)});
     s.listed = true;
 }
 
@@ -462,12 +462,12 @@ bool plat::midiInDeviceName(int32_t id, AnsiString& name)
 {
     if (!state().listed)
         listDevices();
-    return sdlmidi::nameAt(state().devices, id, name);
+    return plat::midi::nameAt(state().devices, id, name);
 }
 
 void plat::midiInOpenOwnPorts()
 {
-    sdldesk::quietLibraries();
+    plat::posix::quietLibraries();
     InputState& s = state();
     s.jack.openPort(JackMidiInput::Own);
     if (!s.ownAlsa)
@@ -476,7 +476,7 @@ void plat::midiInOpenOwnPorts()
 
 uint32_t plat::midiInOpen(int32_t id)
 {
-    sdldesk::quietLibraries();
+    plat::posix::quietLibraries();
     midiInClose();
     InputState& s = state();
     if (!s.listed)

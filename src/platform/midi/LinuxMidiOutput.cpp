@@ -249,7 +249,7 @@ AnsiString shownName(bool alsa, const std::string& port)
 // Never destroyed: the engine closes its device during static destruction,
 // which may come after this module's own statics would have gone.
 struct MidiState {
-    std::vector<sdlmidi::Device> devices;
+    std::vector<plat::midi::Device> devices;
     bool listed = false;
     std::map<plat::MidiHandle, std::unique_ptr<MidiOutput>> open;
     plat::MidiHandle nextHandle = 1;
@@ -263,7 +263,7 @@ MidiState& state()
 
 // ALSA sequencer ports that take output, found again by their full name when
 // opened: numbers shift when other programs come and go.
-void listAlsa(std::vector<sdlmidi::Port>& out)
+void listAlsa(std::vector<plat::midi::Port>& out)
 {
     std::unique_ptr<RtMidiOut> alsa = alsaseq::connectOut();
     if (!alsa)
@@ -306,7 +306,7 @@ std::unique_ptr<MidiOutput> openAlsa(const std::string& port, uint32_t& result)
     return nullptr;
 }
 
-void listJack(std::vector<sdlmidi::Port>& out)
+void listJack(std::vector<plat::midi::Port>& out)
 {
     for (const std::string& port : jackports::midiInputs())
         out.push_back({port, shownName(false, port)});
@@ -328,7 +328,7 @@ std::unique_ptr<MidiOutput> openJack(const std::string& destination, uint32_t& r
 constexpr const char* ownJackName = "Kelvara Piano (JACK port)";
 constexpr const char* ownAlsaName = "Kelvara Piano (ALSA port)";
 
-void listOwnJack(std::vector<sdlmidi::Port>& out)
+void listOwnJack(std::vector<plat::midi::Port>& out)
 {
     // The JACK source has just asked the server; an answer from it is what
     // tells us one runs.
@@ -341,7 +341,7 @@ std::unique_ptr<MidiOutput> openOwnJack(const std::string&, uint32_t& result)
     return openJack("", result);
 }
 
-void listOwnAlsa(std::vector<sdlmidi::Port>& out)
+void listOwnAlsa(std::vector<plat::midi::Port>& out)
 {
     if (alsaseq::present())
         out.push_back({"", ownAlsaName});
@@ -387,7 +387,7 @@ std::unique_ptr<MidiOutput> openSynth(const std::string&, uint32_t& result)
 // one of them by the port it listed.
 struct MidiSource {
     const char* name;
-    void (*list)(std::vector<sdlmidi::Port>& out);
+    void (*list)(std::vector<plat::midi::Port>& out);
     std::unique_ptr<MidiOutput> (*open)(const std::string& port, uint32_t& result);
 };
 
@@ -403,15 +403,15 @@ constexpr MidiSource mapperSource{"built-in synthesiser", nullptr, openSynth};
 
 void listDevices()
 {
-    sdldesk::quietLibraries();
+    plat::posix::quietLibraries();
     MidiState& s = state();
     jackclient::closeIfServerGone();
     s.devices.clear();
-    std::vector<sdlmidi::Port> ports;
+    std::vector<plat::midi::Port> ports;
     for (const MidiSource& source : midiSources) {
         ports.clear();
         source.list(ports);
-        for (sdlmidi::Port& port : ports)
+        for (plat::midi::Port& port : ports)
             s.devices.push_back({source.name, std::move(port.id), std::move(port.name)});
     }
     s.listed = true;
@@ -435,18 +435,18 @@ MidiOutput* find(plat::MidiHandle handle)
 
 // ============================================================== the table, for tests
 
-const std::vector<sdlmidi::Device>& sdlmidi::listedDevices()
+const std::vector<plat::midi::Device>& plat::midi::listedDevices()
 {
     listDevices();
     return state().devices;
 }
 
-void sdlmidi::setSequencerDevice(const std::string& path)
+void plat::midi::setSequencerDevice(const std::string& path)
 {
     alsaseq::setDevice(path);
 }
 
-AnsiString sdlmidi::shownPortName(bool alsa, const std::string& port)
+AnsiString plat::midi::shownPortName(bool alsa, const std::string& port)
 {
     return shownName(alsa, port);
 }
@@ -463,13 +463,13 @@ bool plat::midiOutDeviceName(int32_t id, AnsiString& name)
 {
     if (!state().listed)
         listDevices();
-    return sdlmidi::nameAt(state().devices, id, name);
+    return plat::midi::nameAt(state().devices, id, name);
 }
 
 uint32_t plat::midiOutOpen(MidiHandle& handle, int32_t id)
 {
     handle = 0;
-    sdldesk::quietLibraries();
+    plat::posix::quietLibraries();
     MidiState& s = state();
     const MidiSource* source = &mapperSource;
     std::string port;

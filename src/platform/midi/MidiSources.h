@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace sdlmidi {
+namespace plat::midi {
 
 // What a source lists: the port it opens again (empty for a port of our
 // own) and the name the device list shows.
@@ -44,4 +44,4 @@ template <typename Device> bool nameAt(const std::vector<Device>& devices, int32
 // at most 31 characters.
 AnsiString shownPortName(bool alsa, const std::string& port);
 
-} // namespace sdlmidi
+} // namespace plat::midi

@@ -25,7 +25,7 @@ void jackNothing(const char*)
 
 } // namespace
 
-void sdldesk::quietLibraries()
+void plat::posix::quietLibraries()
 {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -50,7 +50,7 @@ void sdldesk::quietLibraries()
     });
 }
 
-int sdldesk::muteStderr()
+int plat::posix::muteStderr()
 {
     std::fflush(stderr);
     int saved = dup(STDERR_FILENO);
@@ -66,7 +66,7 @@ int sdldesk::muteStderr()
     return saved;
 }
 
-void sdldesk::restoreStderr(int token)
+void plat::posix::restoreStderr(int token)
 {
     if (token < 0)
         return;

@@ -4,7 +4,7 @@
 // message hooks are pointed at nothing, and the one library that writes
 // straight to the error stream is given /dev/null for the moment it talks.
 
-namespace sdldesk {
+namespace plat::posix {
 
 // Sets SDL's hints and every library's message handler; only the first call
 // does anything. Call it before any of those libraries starts.
@@ -15,4 +15,4 @@ void quietLibraries();
 int muteStderr();
 void restoreStderr(int token);
 
-} // namespace sdldesk
+} // namespace plat::posix

@@ -155,7 +155,7 @@ bool plat::appInitialize()
         d.loader.join();
     if (d.videoUp)
         return true;
-    sdldesk::quietLibraries();
+    plat::posix::quietLibraries();
     if (!hasDisplay())
         return false;
     // Before SDL starts: it keeps the handler it finds and hands errors on

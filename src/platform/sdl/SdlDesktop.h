@@ -56,9 +56,6 @@ std::mutex& sdlInitLock();
 // opens it too.
 bool loadSdl();
 
-// Hints and library message handlers, set once before any library starts.
-void quietLibraries();
-
 plat::Form* formOfWindow(uint32_t windowId);
 // Creates the form's window if the display is up and it has none yet, and
 // shows it if the form is visible (asking for no focus).

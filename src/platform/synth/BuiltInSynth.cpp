@@ -103,25 +103,25 @@ void glibNothing(const char*, int, const char*, void*)
 
 bool bindAll(void* library, FluidApi& api)
 {
-    return sdldesk::bindSymbol(library, "fluid_set_log_function", api.setLogFunction) &&
-           sdldesk::bindSymbol(library, "new_fluid_settings", api.newSettings) &&
-           sdldesk::bindSymbol(library, "delete_fluid_settings", api.deleteSettings) &&
-           sdldesk::bindSymbol(library, "fluid_settings_setnum", api.settingsSetNum) &&
-           sdldesk::bindSymbol(library, "fluid_settings_setint", api.settingsSetInt) &&
-           sdldesk::bindSymbol(library, "fluid_settings_dupstr", api.settingsDupStr) &&
-           sdldesk::bindSymbol(library, "fluid_free", api.free) &&
-           sdldesk::bindSymbol(library, "new_fluid_synth", api.newSynth) &&
-           sdldesk::bindSymbol(library, "delete_fluid_synth", api.deleteSynth) &&
-           sdldesk::bindSymbol(library, "fluid_synth_sfload", api.sfload) &&
-           sdldesk::bindSymbol(library, "fluid_synth_noteon", api.noteOn) &&
-           sdldesk::bindSymbol(library, "fluid_synth_noteoff", api.noteOff) &&
-           sdldesk::bindSymbol(library, "fluid_synth_key_pressure", api.keyPressure) &&
-           sdldesk::bindSymbol(library, "fluid_synth_cc", api.cc) &&
-           sdldesk::bindSymbol(library, "fluid_synth_program_change", api.programChange) &&
-           sdldesk::bindSymbol(library, "fluid_synth_unset_program", api.unsetProgram) &&
-           sdldesk::bindSymbol(library, "fluid_synth_channel_pressure", api.channelPressure) &&
-           sdldesk::bindSymbol(library, "fluid_synth_pitch_bend", api.pitchBend) &&
-           sdldesk::bindSymbol(library, "fluid_synth_write_float", api.writeFloat);
+    return plat::posix::bindSymbol(library, "fluid_set_log_function", api.setLogFunction) &&
+           plat::posix::bindSymbol(library, "new_fluid_settings", api.newSettings) &&
+           plat::posix::bindSymbol(library, "delete_fluid_settings", api.deleteSettings) &&
+           plat::posix::bindSymbol(library, "fluid_settings_setnum", api.settingsSetNum) &&
+           plat::posix::bindSymbol(library, "fluid_settings_setint", api.settingsSetInt) &&
+           plat::posix::bindSymbol(library, "fluid_settings_dupstr", api.settingsDupStr) &&
+           plat::posix::bindSymbol(library, "fluid_free", api.free) &&
+           plat::posix::bindSymbol(library, "new_fluid_synth", api.newSynth) &&
+           plat::posix::bindSymbol(library, "delete_fluid_synth", api.deleteSynth) &&
+           plat::posix::bindSymbol(library, "fluid_synth_sfload", api.sfload) &&
+           plat::posix::bindSymbol(library, "fluid_synth_noteon", api.noteOn) &&
+           plat::posix::bindSymbol(library, "fluid_synth_noteoff", api.noteOff) &&
+           plat::posix::bindSymbol(library, "fluid_synth_key_pressure", api.keyPressure) &&
+           plat::posix::bindSymbol(library, "fluid_synth_cc", api.cc) &&
+           plat::posix::bindSymbol(library, "fluid_synth_program_change", api.programChange) &&
+           plat::posix::bindSymbol(library, "fluid_synth_unset_program", api.unsetProgram) &&
+           plat::posix::bindSymbol(library, "fluid_synth_channel_pressure", api.channelPressure) &&
+           plat::posix::bindSymbol(library, "fluid_synth_pitch_bend", api.pitchBend) &&
+           plat::posix::bindSymbol(library, "fluid_synth_write_float", api.writeFloat);
 }
 
 // The library, opened once per process and never closed (glib, which it
@@ -161,7 +161,7 @@ bool plainFile(const char* path)
 
 BuiltInSynth::BuiltInSynth()
 {
-    sdldesk::quietLibraries();
+    plat::posix::quietLibraries();
     if (const char* chosen = std::getenv(soundFontVariable))
         chosenSoundFont_ = chosen;
     const char* sdlDriver = std::getenv("SDL_AUDIODRIVER");

@@ -264,7 +264,7 @@ TEST(LinuxMidiOutput, OurOwnJackPortSendsToWhoeverConnectsAndNothingBefore)
     const int32_t own = indexOf(names, ownJackPort);
     ASSERT_GE(own, 0);
     EXPECT_EQ(own, indexOf(names, "listener:in") + 1);
-    EXPECT_EQ(sdlmidi::listedDevices().at(own).source, "own JACK port");
+    EXPECT_EQ(plat::midi::listedDevices().at(own).source, "own JACK port");
 
     plat::MidiHandle h = 0;
     ASSERT_EQ(plat::midiOutOpen(h, own), 0u);
@@ -306,14 +306,14 @@ TEST(LinuxMidiOutput, OurOwnAlsaPortIsListedLastWhereTheSequencerExistsAndFailsQ
     TempFolder dir("sequencer");
     const std::string fake = dir.file("seq");
     ASSERT_TRUE(TempFolder::write(fake, ""));
-    sdlmidi::setSequencerDevice(fake);
+    plat::midi::setSequencerDevice(fake);
     CapturedStderr err;
-    const std::vector<sdlmidi::Device> devices = sdlmidi::listedDevices();
+    const std::vector<plat::midi::Device> devices = plat::midi::listedDevices();
     const int32_t count = plat::midiOutNumDevs();
     plat::MidiHandle h = 0;
     const uint32_t opened = plat::midiOutOpen(h, count - 1);
     std::string printed = err.finish();
-    sdlmidi::setSequencerDevice("/dev/snd/seq");
+    plat::midi::setSequencerDevice("/dev/snd/seq");
 
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0].source, "own ALSA port");
