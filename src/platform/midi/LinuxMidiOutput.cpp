@@ -27,6 +27,7 @@
 #include "platform/synth/BuiltInSynth.h"
 
 #include "platform/MidiDevices.h"
+#include "platform/MidiMessage.h"
 
 #include <array>
 #include <bitset>
@@ -39,28 +40,9 @@ namespace {
 
 constexpr const char* portName = "MIDI out";
 constexpr size_t longestName = 31;
+constexpr uint8_t sustainController = 64;
 
 // ============================================================== outputs
-
-// Bytes in a channel or system message by its status byte; 0 for a data byte.
-size_t messageLength(uint8_t status)
-{
-    if (status < 0x80)
-        return 0;
-    if (status < 0xC0 || (status >= 0xE0 && status < 0xF0))
-        return 3;
-    if (status < 0xE0)
-        return 2;
-    switch (status) {
-    case 0xF1:
-    case 0xF3:
-        return 2;
-    case 0xF2:
-        return 3;
-    default:
-        return 1;
-    }
-}
 
 // An open device. The base keeps what the reset needs; a source's output
 // only writes messages and closes.
@@ -78,12 +60,12 @@ class MidiOutput {
     // on all 16 channels.
     void reset()
     {
-        for (uint32_t channel = 0; channel < 16; ++channel)
-            for (uint32_t note = 0; note < 128; ++note)
+        for (uint8_t channel = 0; channel < 16; ++channel)
+            for (uint8_t note = 0; note < 128; ++note)
                 if (sounding_[channel].test(note))
-                    send((0x80 | channel) | (note << 8));
-        for (uint32_t channel = 0; channel < 16; ++channel)
-            send((0xB0 | channel) | (64u << 8));
+                    send(plat::packMessage(plat::noteOffKind | channel, note));
+        for (uint8_t channel = 0; channel < 16; ++channel)
+            send(plat::packMessage(plat::controllerKind | channel, sustainController));
     }
 
     // Lets queued messages out, then lets go of the device; nothing is
@@ -93,26 +75,15 @@ class MidiOutput {
   protected:
     virtual void write(uint32_t message) = 0;
 
-    // The message as bytes for a byte-stream port; its length, 0 for none.
-    static size_t bytesOf(uint32_t message, unsigned char (&bytes)[3])
-    {
-        bytes[0] = static_cast<unsigned char>(message & 0xFF);
-        bytes[1] = static_cast<unsigned char>((message >> 8) & 0xFF);
-        bytes[2] = static_cast<unsigned char>((message >> 16) & 0xFF);
-        return messageLength(bytes[0]);
-    }
-
   private:
     void track(uint32_t message)
     {
-        const uint8_t status = message & 0xFF;
-        const uint8_t note = (message >> 8) & 0x7F;
-        const uint8_t velocity = (message >> 16) & 0x7F;
-        const int kind = status & 0xF0;
-        const int channel = status & 0x0F;
-        if (kind == 0x90 && velocity > 0)
+        const uint8_t kind = plat::kindOf(message);
+        const uint8_t channel = plat::channelOf(message);
+        const uint8_t note = plat::data1Of(message);
+        if (kind == plat::noteOnKind && plat::data2Of(message) > 0)
             sounding_[channel].set(note);
-        else if (kind == 0x80 || kind == 0x90)
+        else if (kind == plat::noteOffKind || kind == plat::noteOnKind)
             sounding_[channel].reset(note);
     }
 
@@ -142,8 +113,8 @@ class AlsaOutput final : public MidiOutput {
   private:
     void write(uint32_t message) override
     {
-        unsigned char bytes[3];
-        const size_t length = bytesOf(message, bytes);
+        uint8_t bytes[3];
+        const size_t length = plat::bytesOf(message, bytes);
         if (!out_ || length == 0)
             return;
         try {
@@ -166,8 +137,8 @@ class JackOutput final : public MidiOutput {
   private:
     void write(uint32_t message) override
     {
-        unsigned char bytes[3];
-        const size_t length = bytesOf(message, bytes);
+        uint8_t bytes[3];
+        const size_t length = plat::bytesOf(message, bytes);
         if (length > 0)
             jack_.send(bytes, length);
     }
@@ -261,49 +232,19 @@ MidiState& state()
     return *s;
 }
 
-// ALSA sequencer ports that take output, found again by their full name when
-// opened: numbers shift when other programs come and go.
+// ALSA sequencer ports that take output.
 void listAlsa(std::vector<plat::midi::Port>& out)
 {
-    std::unique_ptr<RtMidiOut> alsa = alsaseq::connectOut();
-    if (!alsa)
-        return;
-    try {
-        unsigned int n = alsa->getPortCount();
-        for (unsigned int i = 0; i < n; ++i) {
-            std::string port = alsa->getPortName(i);
-            if (!port.empty() && !alsaseq::isOurs(port))
-                out.push_back({port, shownName(true, port)});
-        }
-    } catch (...) {
-        // A source that fails half-way lists what it gave so far.
-    }
+    for (const std::string& port : alsaseq::outputPorts())
+        out.push_back({port, shownName(true, port)});
 }
 
 std::unique_ptr<MidiOutput> openAlsa(const std::string& port, uint32_t& result)
 {
-    std::unique_ptr<RtMidiOut> out = alsaseq::connectOut();
-    if (!out) {
-        result = plat::midiResultNoDriver;
+    std::unique_ptr<RtMidiOut> out = alsaseq::openOutput(port, portName, result);
+    if (!out)
         return nullptr;
-    }
-    try {
-        unsigned int n = out->getPortCount();
-        for (unsigned int i = 0; i < n; ++i)
-            if (out->getPortName(i) == port) {
-                out->openPort(i, portName);
-                if (!out->isPortOpen()) {
-                    result = plat::midiResultAllocated;
-                    return nullptr;
-                }
-                return std::make_unique<AlsaOutput>(std::move(out));
-            }
-    } catch (...) {
-        result = plat::midiResultAllocated;
-        return nullptr;
-    }
-    result = plat::midiResultBadDevice;
-    return nullptr;
+    return std::make_unique<AlsaOutput>(std::move(out));
 }
 
 void listJack(std::vector<plat::midi::Port>& out)
@@ -348,25 +289,11 @@ void listOwnAlsa(std::vector<plat::midi::Port>& out)
 }
 
 // A client "Kelvara Piano" with a port that others read from and subscribe
-// to; we connect it to nothing.
+// to.
 std::unique_ptr<MidiOutput> openOwnAlsa(const std::string&, uint32_t& result)
 {
-    std::unique_ptr<RtMidiOut> out = alsaseq::connectOut();
+    std::unique_ptr<RtMidiOut> out = alsaseq::openOwnOutput(portName);
     if (!out) {
-        result = plat::midiResultNoDriver;
-        return nullptr;
-    }
-    // A port of our own is never "open" to RtMidi (that means connected to
-    // another port), so only its error says the port could not be made.
-    bool failed = false;
-    try {
-        out->setErrorCallback(alsaseq::noteError, &failed);
-        out->openVirtualPort(portName);
-        out->setErrorCallback(alsaseq::ignoreError, nullptr);
-    } catch (...) {
-        failed = true;
-    }
-    if (failed) {
         result = plat::midiResultAllocated;
         return nullptr;
     }
