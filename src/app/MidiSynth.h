@@ -143,6 +143,14 @@ class MidiSynth {
     void openPanelMenu(int32_t label, int32_t button);
     void mainMenuAction(int32_t item);
     void openInstrumentGrid();
+    // Who holds a key down: the player, whose computer keys and mouse hand a
+    // key over between them by a re-strike, and MIDI input.
+    enum class Holder { Player, Input };
+    // The one rule of a key: it sounds, and is drawn down, until every holder
+    // has let go. Presses the key at index for the holder (velocity > 0) or
+    // lets go of it (0), which does nothing while another holder keeps it;
+    // the key is drawn as it now is.
+    void holdKey(Holder holder, int32_t index, int32_t velocity, bool retrigger);
     // A note-on (velocity > 0) or note-off from input, at a MIDI pitch.
     void inputNote(plat::MidiInSource source, int32_t pitch, int32_t velocity);
     // A computer key or the mouse holds the key at this index.
