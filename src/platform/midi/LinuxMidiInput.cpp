@@ -31,8 +31,8 @@
 #include "platform/midi/JackPortLister.h"
 #include "platform/midi/MidiSources.h"
 #include "platform/posix/LibraryNoise.h"
-#include "platform/sdl/Wake.h"
 
+#include "platform/Application.h"
 #include "platform/MidiDevices.h"
 #include "platform/MidiInput.h"
 #include "platform/MidiMessage.h"
@@ -81,7 +81,7 @@ void deliver(const MidiInEvent* events, size_t count)
         std::lock_guard<std::mutex> lock(queue().lock);
         queue().events.insert(queue().events.end(), events, events + count);
     }
-    sdldesk::wakeMainLoop();
+    plat::wakeMainLoop();
 }
 
 void deliverGone(MidiInSource source)
