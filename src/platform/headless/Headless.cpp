@@ -25,6 +25,7 @@
 #include "platform/Keys.h"
 #include "platform/MidiDevices.h"
 #include "platform/MidiInput.h"
+#include "platform/MidiMessage.h"
 #include "platform/Shell.h"
 #include "platform/Time.h"
 #include "platform/core/Core.h"
@@ -696,6 +697,10 @@ void deliverMidiInGone(plat::MidiInSource source)
 }
 void postMidiIn(uint32_t at, plat::MidiInSource source, uint32_t message)
 {
+    // As every backend's device thread: what the engine never acts on
+    // (a clock, active sensing) is not queued and wakes nothing.
+    if (!plat::isChannelMessage(plat::statusOf(message)))
+        return;
     queueInput(at, {source, false, message});
 }
 void postMidiInGone(uint32_t at, plat::MidiInSource source)

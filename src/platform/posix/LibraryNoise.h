@@ -1,13 +1,14 @@
 #pragma once
-// The program prints nothing in normal use, but SDL, ALSA, JACK, RtMidi and
+// The program prints nothing in normal use, but ALSA, JACK, RtMidi and
 // FluidSynth all have something to say when a device is missing. Their
 // message hooks are pointed at nothing, and the one library that writes
 // straight to the error stream is given /dev/null for the moment it talks.
+// SDL is quietened by the SDL folder (sdldesk::prepareSdl).
 
 namespace plat::posix {
 
-// Sets SDL's hints and every library's message handler; only the first call
-// does anything. Call it before any of those libraries starts.
+// Sets every library's message handler; only the first call does anything.
+// Call it before any of those libraries starts.
 void quietLibraries();
 
 // Points the error stream at /dev/null; returns a token for restoreStderr,

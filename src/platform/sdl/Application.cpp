@@ -155,6 +155,7 @@ bool plat::appInitialize()
     if (d.videoUp)
         return true;
     plat::posix::quietLibraries();
+    sdldesk::prepareSdl();
     if (!hasDisplay())
         return false;
     // Before SDL starts: it keeps the handler it finds and hands errors on

@@ -56,6 +56,10 @@ std::mutex& sdlInitLock();
 // opens it too.
 bool loadSdl();
 
+// SDL's hints and its quiet log, set once before any SDL subsystem starts,
+// on whichever thread starts one first.
+void prepareSdl();
+
 plat::Form* formOfWindow(uint32_t windowId);
 // Creates the form's window if the display is up and it has none yet, and
 // shows it if the form is visible (asking for no focus).

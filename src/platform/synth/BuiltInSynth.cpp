@@ -164,6 +164,7 @@ bool plainFile(const char* path)
 BuiltInSynth::BuiltInSynth()
 {
     plat::posix::quietLibraries();
+    sdldesk::prepareSdl();
     if (const char* chosen = std::getenv(soundFontVariable))
         chosenSoundFont_ = chosen;
     const char* sdlDriver = std::getenv("SDL_AUDIODRIVER");
