@@ -1,24 +1,27 @@
-// MIDI input on Linux. Our own ports, "Kelvara Piano:MIDI in" on the
-// program's JACK client and a writable port of an ALSA sequencer client
-// "Kelvara Piano", are opened at start where the system has them; one chosen
-// device at a time is listened to: another JACK client's MIDI output,
-// connected to a port "Kelvara Piano:device in", or a readable ALSA port
-// through RtMidi. Nothing is ever connected to a port of our own, so the
-// program never plays into itself.
+// MIDI input on Linux (platform/MidiInput.h).
 //
-// What arrives is queued for the main thread, in order, and ends its wait
-// for input at once. JACK's process callback runs on the server's real-time
-// thread and may neither lock nor allocate: it writes fixed-size records
-// into a lock-free ring buffer and posts a semaphore; a reader thread of
-// ours, asleep on that semaphore otherwise, moves the records into the queue
-// and wakes the main loop. RtMidi's ALSA threads are ordinary threads and
-// queue directly.
+// What the system gives: ports of our own that other programs connect to
+// ("Kelvara Piano:MIDI in" on the program's JACK client, a writable port of
+// an ALSA sequencer client "Kelvara Piano"), opened at start where the
+// system has them; one chosen device at a time: another JACK client's MIDI
+// output, connected to a port "Kelvara Piano:device in", or a readable ALSA
+// port through RtMidi. Nothing is ever connected to a port of our own, so
+// the program never plays into itself. JACK says when a connection to one
+// of our ports is removed (the other program or its port went, or a
+// patchbay cut it) and when the server goes: both are "gone".
 //
-// A source reports itself gone, so that the notes it holds end: a JACK port
-// of ours when a connection to it is removed (the other program or its port
-// went, or a patchbay cut it), the chosen device when it is closed, and both
-// JACK sources when the server goes away. RtMidi does not say when an ALSA
-// connection ends; closing the chosen ALSA device does.
+// What it lacks: RtMidi does not say when an ALSA connection ends; only
+// closing the chosen ALSA device says "gone". JACK's process callback runs
+// on the server's real-time thread and may neither lock nor allocate: it
+// writes fixed-size records into a lock-free ring buffer and posts a
+// semaphore; a reader thread of ours, asleep on that semaphore otherwise,
+// moves the records into the queue and wakes the main loop. RtMidi's ALSA
+// threads are ordinary threads and queue directly.
+//
+// How it differs: the only backend with ports of its own and with two
+// sources at once besides the chosen device; events come as bytes (a JACK
+// event, an RtMidi message), read into messages by one MidiStreamReader per
+// source, where winmm hands over whole words.
 //
 // Contents
 //   queue       what the main thread reads, and the wake

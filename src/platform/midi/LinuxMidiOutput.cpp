@@ -1,16 +1,23 @@
-// MIDI output devices on Linux. The list, in the system's order, is built
-// from a table of sources tried in turn: the ALSA sequencer's ports that take
-// output, the MIDI inputs of a running JACK server, then our own ports that
-// other programs connect to (a JACK port while a server runs, an ALSA
-// sequencer port while the sequencer exists). A source that is missing adds
-// nothing, without a word; no JACK server is ever started. Device -1, "Midi
-// Mapper", is the built-in synthesiser. RtMidi lists and drives the ALSA
-// ports (AlsaSequencer); JACK is asked directly, through the program's one
-// client (see JackClient and JackMidiOutput for why).
+// MIDI output on Linux (platform/MidiDevices.h).
 //
-// Each source opens an output object; every output remembers which notes it
-// has left sounding, so a reset can end exactly those and lift the pedal on
-// every channel, whatever the device.
+// What the system gives: the ALSA sequencer's ports that take output
+// (through RtMidi, AlsaSequencer), the MIDI inputs of a running JACK server
+// (asked directly, through the program's one client: see JackClient and
+// JackMidiOutput for why), and ports of our own that other programs connect
+// to (a JACK port while a server runs, an ALSA sequencer port while the
+// sequencer exists). The list, in the system's order, is built from a table
+// of these sources tried in turn; a source that is missing adds nothing,
+// without a word; no JACK server is ever started.
+//
+// What it lacks: a MIDI mapper and a reset. Device -1, "Midi Mapper", is
+// the built-in synthesiser (platform/synth); each open device is an output
+// object that remembers which notes it has left sounding, so a reset can
+// end exactly those and lift the pedal on every channel, whatever the
+// device.
+//
+// How it differs: devices are found again by port name when opened (numbers
+// shift as programs come and go), where winmm's ids stand still; the ports
+// take bytes, which the shared message header makes of each word.
 //
 // Contents
 //   outputs   what an open device is: send, reset, close

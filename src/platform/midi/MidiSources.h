@@ -1,8 +1,14 @@
 #pragma once
-// The Linux device list as its table of sources builds it, for the backend's
-// component tests: which source each device comes from, and a stand-in for
-// the ALSA sequencer's device file, so the sources that depend on it can be
-// run on a machine without one.
+// What the two Linux device lists share, and what their tests see of them.
+//   LinuxMidiOutput.cpp  builds the output list from its table of sources
+//                        (Port, Device) and defines everything here
+//   LinuxMidiInput.cpp   shows its ports by the same names (shownPortName)
+//                        and answers by id the same way (nameAt)
+//   the output's component tests (tests/platform/midi) read which source each
+//                        device came from (listedDevices) and stand in for
+//                        the ALSA sequencer's device file
+//                        (setSequencerDevice), so the sources that depend on
+//                        it run on a machine without one.
 #include "platform/Types.h"
 
 #include <cstdint>

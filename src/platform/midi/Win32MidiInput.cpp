@@ -1,8 +1,16 @@
-// MIDI input through winmm: every midiIn device can be the chosen one;
-// Windows has no ports of ours. The driver calls back on a thread of its
-// own, where only a few system calls are allowed: the callback queues the
-// event under a critical section and signals an event object, which ends
-// the main thread's wait at once.
+// MIDI input on Windows (platform/MidiInput.h).
+//
+// What the system gives: every midiIn device can be the chosen one; the
+// driver calls back on a thread of its own with whole messages (MIM_DATA)
+// and says when the device closes (MIM_CLOSE), also when it vanishes.
+//
+// What it lacks: ports of our own that other programs connect to. In the
+// callback only a few system calls are allowed: it queues the event under a
+// critical section and wakes the main loop (an event object).
+//
+// How it differs: messages come as words, not bytes, so no stream is read
+// here; the driver's MIM_CLOSE for our own close is passed over and the
+// close says "gone" itself, after the driver has stopped calling back.
 #include "platform/midi/Win32MidiInput.h"
 
 #include "platform/Application.h"

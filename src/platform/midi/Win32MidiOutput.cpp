@@ -1,4 +1,13 @@
-// MIDI output through winmm, one call each.
+// MIDI output on Windows (platform/MidiDevices.h).
+//
+// What the system gives: winmm's midiOut calls, which the seam copies one
+// for one (ids, the mapper, reset, result codes are winmm's own).
+//
+// What it lacks: nothing the seam asks for.
+//
+// How it differs: nothing to list or find by name (ids stand still while
+// the program runs), no ports of our own, and the driver's reset ends every
+// note where the other backends track what they left sounding.
 #include "platform/MidiDevices.h"
 
 #include "platform/win32/Win32Api.h"
