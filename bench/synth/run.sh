@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The built-in synthesiser ("Midi Mapper") through a real sound server, against
-# VMPK on its FluidSynth output and the fluidsynth program as the floor, all
-# on the same General MIDI SoundFont, in one session:
+# The built-in synthesiser ("Midi Mapper") through a real sound server, as it
+# plays (its stream shrinking back after it grew) and with a stream that never
+# shrinks (KELVARA_AUDIO_GROW_ONLY=1; the two alternate, launch by launch),
+# against VMPK on its FluidSynth output and the fluidsynth program as the
+# floor, all on the same General MIDI SoundFont, in one session:
 #   onset latency (median, p95, max; and the first key after the window shows;
 #   per launch the median of presses 1-10 and of the last ten, 31-40),
-#   silence gaps inside sound, RssAnon, peak level, the stream the server sees;
+#   silence gaps inside sound (also per 120 presses), RssAnon, peak level,
+#   the stream the server sees;
 #   kelvara-piano also plays a ten-note chord and changes the instrument four
 #   times while a note is held and four times with a note right after;
 #   then the latency curve over the stream's length (kelvara-piano on its own
@@ -57,7 +60,7 @@ export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME" "$work/logs/home-ours"
 chmod 700 "$XDG_RUNTIME_DIR"
 export PULSE_SERVER=unix:$work/pulse.sock JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER=kelvara-synth-none
-unset SDL_AUDIODRIVER KELVARA_AUDIO_FRAMES KELVARA_SOUNDFONT
+unset SDL_AUDIODRIVER KELVARA_AUDIO_FRAMES KELVARA_AUDIO_GROW_ONLY KELVARA_SOUNDFONT
 
 # The program beside its options: the built-in synthesiser chosen.
 app=$work/app
