@@ -744,7 +744,9 @@ TEST_F(MidiInput, AClockPlayingWakesNothing)
     if (device >= 0) {
         ASSERT_EQ(plat::midiInOpen(device), plat::midiResultOk);
     }
+    // A wake left by the case before ends one wait at most, and is no tick's.
     plat::processMessages();
+    plat::waitForInput(0);
     int wakes = 0;
     int ticks = 0;
     const uint32_t start = plat::timeGetTime();
