@@ -152,21 +152,33 @@ void MidiSynth::pianoKey(int32_t index, bool release, bool retrigger)
 {
     if (index == -1)
         return;
-    // Input still holds the key: it sounds and stays drawn until input lets
-    // go as well.
-    if (release && heldFromInput(index))
+    holdKey(Holder::Player, index, release ? 0 : fixedVelocity, retrigger);
+}
+
+void MidiSynth::holdKey(Holder holder, int32_t index, int32_t velocity, bool retrigger)
+{
+    const bool press = velocity > 0;
+    if (!press && (heldFromInput(index) || (holder == Holder::Input && heldLocally(index))))
         return;
-    if (release)
-        stopKey(index);
-    else
-        startKey(index, fixedVelocity);
+    if (holder == Holder::Player) {
+        // The player plays the drawn keys alone.
+        if (press)
+            startKey(index, velocity);
+        else
+            stopKey(index);
+    } else if (press) {
+        // Input plays every pitch, drawn or not.
+        voice().playKey(index, velocity);
+    } else {
+        voice().releaseKey(index);
+    }
     // A re-strike: the key stays drawn up for a moment so it can be seen.
     if (retrigger)
         waitPolling(0);
-    if (release)
-        keyboard.setKeyUp(index);
-    else
+    if (press)
         keyboard.setKeyDown(index);
+    else
+        keyboard.setKeyUp(index);
     if (form)
         keyboard.draw(&form->canvas, false, keyboardX, keyboardY);
 }

@@ -2,17 +2,21 @@
 // MidiSynth: the performance engine. It owns the instrument that sounds, the
 // drawn piano keyboard, the off-screen picture of the main window and the
 // panel's geometry, and it receives every key and mouse event of the main
-// window. Everything that makes sound goes through pianoKey.
+// window. Every key that sounds goes through holdKey: the player's through
+// pianoKey, MIDI input's through inputNote.
 //
-// The operations live in three files:
-//   MidiSynth.cpp        construction, the service turn, the note path,
-//                        sustain, volume, transposition, program, keys
+// The operations live in four files:
+//   MidiSynth.cpp        construction, the service turn, the note path and
+//                        the rule of held keys (holdKey), sustain, volume,
+//                        transposition, program, the computer keys
 //   MidiSynthInput.cpp   MIDI input: what a keyboard or a sequencer plays
-//                        into the program, and the chosen input device
+//                        into the program, who holds a key from where, and
+//                        the chosen input device
 //   MidiSynthLayout.cpp  the panel picture, the controls, the display and
 //                        the key labels
-//   MidiSynthMouse.cpp   mouse playing, the panel's buttons, the two menus,
-//                        the instrument grid and the window drag
+//   MidiSynthMouse.cpp   mouse playing, the panel's buttons, the two menus
+//                        (the Output menu's choice, chooseOutput), the
+//                        instrument grid and the window drag
 //
 // Until buildLayout gives it a window, every input and drawing operation is
 // inert; the instrument and the port already work.
@@ -143,6 +147,14 @@ class MidiSynth {
     void openPanelMenu(int32_t label, int32_t button);
     void mainMenuAction(int32_t item);
     void openInstrumentGrid();
+    // Who holds a key down: the player, whose computer keys and mouse hand a
+    // key over between them by a re-strike, and MIDI input.
+    enum class Holder { Player, Input };
+    // The one rule of a key: it sounds, and is drawn down, until every holder
+    // has let go. Presses the key at index for the holder (velocity > 0) or
+    // lets go of it (0), which does nothing while another holder keeps it;
+    // the key is drawn as it now is.
+    void holdKey(Holder holder, int32_t index, int32_t velocity, bool retrigger);
     // A note-on (velocity > 0) or note-off from input, at a MIDI pitch.
     void inputNote(plat::MidiInSource source, int32_t pitch, int32_t velocity);
     // A computer key or the mouse holds the key at this index.

@@ -4,17 +4,18 @@
 // device's sustain pedal) with the velocity it came with; the pedal and the
 // program act as the Sustain button and the instrument grid do.
 //
-// Key states stay here, not in the backends: a key held from input and from
-// a computer key or the mouse sounds and is drawn until both have let go;
-// input holds are not let go of when the window loses the focus (they are
-// not our keys), but are when their source goes, when a device changes and
-// at the end.
+// Key states stay in the engine, not in the backends: a key held from input
+// and from a computer key or the mouse sounds and is drawn until both have
+// let go (holdKey). Input holds are not let go of when the window loses the
+// focus (they are not our keys), but are when their source goes, when a
+// device changes and at the end.
 #include "app/MidiSynth.h"
 
 #include "app/Options.h"
 #include "app/Wmain.h"
 #include "midi/MidiPort.h"
 #include "platform/MidiDevices.h"
+#include "platform/MidiMessage.h"
 
 namespace {
 
@@ -22,11 +23,6 @@ namespace {
 // key k at k + 24 + transpose on its channel.
 constexpr int32_t firstKeyPitch = 24;
 
-constexpr uint8_t noteOffStatus = 0x80;
-constexpr uint8_t noteOnStatus = 0x90;
-constexpr uint8_t controllerStatus = 0xB0;
-constexpr uint8_t programStatus = 0xC0;
-constexpr uint8_t pitchBendStatus = 0xE0;
 constexpr int32_t modulationController = 1;
 constexpr int32_t sustainController = 64;
 
@@ -58,18 +54,17 @@ void MidiSynth::midiInMessage(plat::MidiInSource source, uint32_t message)
 {
     if (sourceIndex(source) >= plat::midiInSourceCount)
         return;
-    const uint8_t status = message & 0xFF;
-    const int32_t data1 = (message >> 8) & 0x7F;
-    const int32_t data2 = (message >> 16) & 0x7F;
+    const uint8_t data1 = plat::data1Of(message);
+    const uint8_t data2 = plat::data2Of(message);
     // Any channel plays: the channel nibble is dropped.
-    switch (status & 0xF0) {
-    case noteOnStatus:
+    switch (plat::kindOf(message)) {
+    case plat::noteOnKind:
         inputNote(source, data1, data2);
         return;
-    case noteOffStatus:
+    case plat::noteOffKind:
         inputNote(source, data1, 0);
         return;
-    case controllerStatus:
+    case plat::controllerKind:
         if (data1 == sustainController) {
             // Only a change of side: a pedal sends many values on its way.
             const bool on = data2 >= 64;
@@ -78,14 +73,14 @@ void MidiSynth::midiInMessage(plat::MidiInSource source, uint32_t message)
                 applyControl(&sustainOn);
             }
         } else if (data1 == modulationController) {
-            sendShortMessage(controllerStatus | voice().channel, modulationController, data2);
+            sendShortMessage(plat::controllerKind | voice().channel, modulationController, data2);
         }
         return;
-    case programStatus:
+    case plat::programKind:
         selectorChose(&voice().program, data1);
         return;
-    case pitchBendStatus:
-        sendShortMessage(pitchBendStatus | voice().channel, data1, data2);
+    case plat::pitchBendKind:
+        sendShortMessage(plat::pitchBendKind | voice().channel, data1, data2);
         return;
     default:
         return;
@@ -95,31 +90,12 @@ void MidiSynth::midiInMessage(plat::MidiInSource source, uint32_t message)
 void MidiSynth::inputNote(plat::MidiInSource source, int32_t pitch, int32_t velocity)
 {
     bool& held = inputHeld_[sourceIndex(source)][pitch];
-    const int32_t index = pitch - firstKeyPitch;
-    if (velocity > 0) {
-        held = true;
-        // Outside the drawn keys it still sounds.
-        voice().playKey(index, velocity);
-        if ((index >= 0 && index < keyboard.getKeyCount())) {
-            keyboard.setKeyDown(index);
-            if (form)
-                keyboard.draw(&form->canvas, false, keyboardX, keyboardY);
-        }
-        return;
-    }
     // A note-off for a note we never had (it began before the device was
     // opened) must not end what another source plays.
-    if (!held)
+    if (velocity == 0 && !held)
         return;
-    held = false;
-    if (heldFromInput(index) || heldLocally(index))
-        return;
-    voice().releaseKey(index);
-    if ((index >= 0 && index < keyboard.getKeyCount())) {
-        keyboard.setKeyUp(index);
-        if (form)
-            keyboard.draw(&form->canvas, false, keyboardX, keyboardY);
-    }
+    held = velocity > 0;
+    holdKey(Holder::Input, pitch - firstKeyPitch, velocity, false);
 }
 
 bool MidiSynth::heldFromInput(int32_t index) const

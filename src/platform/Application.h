@@ -10,6 +10,7 @@
 //   waitForInput               sleep for at most ms, ending early when input
 //                              arrives (true then); noWaitLimit waits for
 //                              input alone (see below)
+//   wakeMainLoop               how a device thread ends that wait
 //   appIsActive                some window of ours has the keyboard focus
 //   appMinimize                minimise the application
 //   screen size, pointer position on the screen, process priority
@@ -37,6 +38,10 @@ void processMessages();
 // than the platform makes it.
 constexpr uint32_t noWaitLimit = 0xFFFFFFFF;
 bool waitForInput(uint32_t ms);
+// Ends a waitForInput in progress, or the next one, at once: a thread of a
+// device (MIDI input) has queued something for the main thread. Any thread
+// but a real-time one: it may take a lock. Nothing while the display is down.
+void wakeMainLoop();
 bool appIsActive();
 void appMinimize();
 

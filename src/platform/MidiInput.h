@@ -13,8 +13,18 @@
 //                   Windows every midiIn device.
 //
 // Messages arrive on the backend's own threads (a JACK process callback, an
-// ALSA reader, winmm's callback). Each is queued and ends a plat::waitForInput
-// at once; the main thread takes them with midiInRead. Nothing polls.
+// ALSA reader, winmm's callback). Channel messages alone are queued (a
+// sequencer's clock or active sensing never wakes the program), and each
+// ends a plat::waitForInput at once (plat::wakeMainLoop); the main thread
+// takes them with midiInRead. Nothing polls.
+//
+// "Gone" is a source's last word: every note it holds must end. It comes,
+// after everything the source sent before it, when the chosen device is
+// closed (midiInClose, or midiInOpen of another), on every backend; and
+// where the system tells (JACK and winmm do, RtMidi's ALSA ports do not)
+// when the device vanishes or a connection to one of our own ports is cut.
+// midiInCloseAll ends the input without it: the caller lets go of
+// everything itself.
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -33,7 +43,8 @@ void midiInOpenOwnPorts();
 // midiResultOk (platform/MidiDevices.h) or another result code; on failure
 // no device is chosen.
 uint32_t midiInOpen(int32_t id);
-// Closes the chosen device; nothing when none is open.
+// Closes the chosen device, which then says it is gone; nothing when none is
+// open.
 void midiInClose();
 // Closes the chosen device and our own ports (at exit).
 void midiInCloseAll();
@@ -49,8 +60,7 @@ constexpr int midiInSourceCount = 3;
 
 struct MidiInEvent {
     MidiInSource source = MidiInSource::ChosenDevice;
-    // The source was disconnected or its device vanished: every note it
-    // holds must end. message is then 0.
+    // The source is gone (see above). message is then 0.
     bool gone = false;
     uint32_t message = 0; // status | data1 << 8 | data2 << 16
 };

@@ -46,10 +46,10 @@ export TSAN_OPTIONS="log_path=$logs/report suppressions=$logs/suppressions.txt h
 # last before it closes are lost (start-up volume, reset, the first note to a
 # device just opened), and a newly chosen
 # instrument sounds like the old one while its samples load.
-skip='^StuckNoteSession\.|^PianoAtScale\.TwiceTheSize|^OutputRouting\.TheChosenDevice|^SdlMidi\.JackInputsAreListed'
+skip='^StuckNoteSession\.|^PianoAtScale\.TwiceTheSize|^OutputRouting\.TheChosenDevice|^LinuxMidiOutput\.JackInputsAreListed'
 skip+='|^PianoOnMapper\.EachKeyPlaysItsPitch'
-skip+='|^PianoOnJack\.KeysMouseAndMenus|^SdlMidi\.WhatIsPlayedWhileTheConnectionIsLost'
-skip+='|^SdlMidi\.AfterTheServerVanishesADeviceOnItsSuccessor'
+skip+='|^PianoOnJack\.KeysMouseAndMenus|^LinuxMidiOutput\.WhatIsPlayedWhileTheConnectionIsLost'
+skip+='|^LinuxMidiOutput\.AfterTheServerVanishesADeviceOnItsSuccessor'
 # At this stage's speed part of a 600-message burst into our JACK
 # input is lost; the normal build and the benchmark see every message.
 skip+='|^JackInput\.ABurstArrivesWholeAndInOrder'

@@ -194,12 +194,15 @@ TEST(Midi, InputDevicesAnswerOrRefuseCleanly)
 
 // The driver calls back on a thread of its own; a thread here stands in for
 // it. What the callback queues ends the main thread's wait at once (the wait
-// would otherwise last ten seconds) and is read in the order it came.
+// would otherwise last ten seconds) and is read in the order it came; a
+// clock and active sensing are not queued.
 TEST(Midi, InputFromTheDriversCallbackEndsTheWaitAndIsReadInOrder)
 {
     std::thread driver([] {
         ::Sleep(100);
         win32::midiInCallback(nullptr, MIM_OPEN, 0, 0, 0);
+        win32::midiInCallback(nullptr, MIM_DATA, 0, 0xF8, 1200);
+        win32::midiInCallback(nullptr, MIM_DATA, 0, 0xFE, 1210);
         win32::midiInCallback(nullptr, MIM_DATA, 0, 0x503C90, 1234);
         win32::midiInCallback(nullptr, MIM_LONGDATA, 0, 0, 0);
         win32::midiInCallback(nullptr, MIM_ERROR, 0, 0x123456, 0);

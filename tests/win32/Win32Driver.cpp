@@ -3,19 +3,22 @@
 // buttons are posted to the window as the messages a keyboard and mouse
 // make (with the key's scan code, so the layout translation runs), the
 // pointer is moved with SetCursorPos, a plain window of another class takes
-// the focus, and the screen is read with GetPixel. Real key presses and
-// clicks are the smoke test's (smoke.sh).
+// the focus, the screen is read with GetPixel, and MIDI input comes through
+// winmm's callback. Real key presses and clicks are the smoke test's
+// (smoke.sh).
 #include "contract/PlatformDriver.h"
 
 #include "platform/Application.h"
 #include "platform/Keys.h"
 #include "platform/Time.h"
+#include "platform/midi/Win32MidiInput.h"
 #include "platform/win32/Win32Api.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -183,6 +186,24 @@ class Win32Driver : public contract::Driver {
         if (c == CLR_INVALID)
             return 0xFFFFFFFF;
         return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+    }
+
+    // Wine has no MIDI device: the driver is winmm's thread, calling the
+    // chosen device's callback as the driver would (from a thread of its
+    // own, as there).
+    int32_t midiInputDevice() override { return -1; }
+
+    void midiInputPlays(const std::vector<uint8_t>& bytes) override
+    {
+        DWORD_PTR packed = 0;
+        for (size_t i = 0; i < bytes.size() && i < 3; ++i)
+            packed |= DWORD_PTR(bytes[i]) << (8 * i);
+        std::thread([packed] { win32::midiInCallback(nullptr, MIM_DATA, 0, packed, ::timeGetTime()); }).join();
+    }
+
+    void midiInputVanishes() override
+    {
+        std::thread([] { win32::midiInCallback(nullptr, MIM_CLOSE, 0, 0, 0); }).join();
     }
 
   private:

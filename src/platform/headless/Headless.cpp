@@ -25,11 +25,13 @@
 #include "platform/Keys.h"
 #include "platform/MidiDevices.h"
 #include "platform/MidiInput.h"
+#include "platform/MidiMessage.h"
 #include "platform/Shell.h"
 #include "platform/Time.h"
 #include "platform/core/Core.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <set>
@@ -94,7 +96,14 @@ struct State {
     int32_t openInput = -1;
     bool ownPorts = false;
     // What the input devices sent, each with the moment it arrives.
-    std::deque<std::pair<uint32_t, plat::MidiInEvent>> inputQueue;
+    struct Arrival {
+        uint32_t at;
+        plat::MidiInEvent event;
+        // Queued before its source closed: it is read all the same, as a
+        // device thread's queue keeps it.
+        bool beforeClose = false;
+    };
+    std::deque<Arrival> inputQueue;
     std::vector<headless::MidiInRecord> inputLog;
     plat::MidiHandle nextHandle = 1;
     std::string programFolder = ".";
@@ -120,6 +129,9 @@ State& st()
     static State s;
     return s;
 }
+
+// Set by wakeMainLoop, from any thread; the next wait ends at once.
+std::atomic<bool> woken{false};
 
 void record(headless::MidiOp op, int32_t device, uint32_t message)
 {
@@ -243,16 +255,16 @@ bool sourceOpen(plat::MidiInSource source)
 bool inputDue()
 {
     const State& s = st();
-    return !s.inputQueue.empty() && static_cast<int32_t>(s.clock - s.inputQueue.front().first) >= 0;
+    return !s.inputQueue.empty() && static_cast<int32_t>(s.clock - s.inputQueue.front().at) >= 0;
 }
 
-void queueInput(uint32_t at, plat::MidiInEvent event)
+void queueInput(uint32_t at, plat::MidiInEvent event, bool beforeClose = false)
 {
     auto& q = st().inputQueue;
     // In order of arrival; the same moment keeps the order of queueing.
     auto it = std::upper_bound(q.begin(), q.end(), at,
-                               [](uint32_t t, const auto& x) { return static_cast<int32_t>(t - x.first) < 0; });
-    q.insert(it, {at, event});
+                               [](uint32_t t, const auto& x) { return static_cast<int32_t>(t - x.at) < 0; });
+    q.insert(it, {at, event, beforeClose});
 }
 
 } // namespace
@@ -297,6 +309,11 @@ void plat::midiInClose()
         return;
     s.openInput = -1;
     recordInput(headless::MidiInOp::Close);
+    // What the device sent so far is still read, then that it is gone.
+    for (auto& arrival : s.inputQueue)
+        if (arrival.event.source == MidiInSource::ChosenDevice && static_cast<int32_t>(s.clock - arrival.at) >= 0)
+            arrival.beforeClose = true;
+    queueInput(s.clock, {MidiInSource::ChosenDevice, true, 0}, true);
 }
 
 void plat::midiInCloseAll()
@@ -310,10 +327,11 @@ bool plat::midiInRead(MidiInEvent& event)
 {
     State& s = st();
     while (inputDue()) {
-        event = s.inputQueue.front().second;
+        const State::Arrival arrival = s.inputQueue.front();
         s.inputQueue.pop_front();
+        event = arrival.event;
         // No system delivers from a source that is not open.
-        if (sourceOpen(event.source))
+        if (arrival.beforeClose || sourceOpen(event.source))
             return true;
     }
     return false;
@@ -549,7 +567,7 @@ bool focusedNow()
 bool plat::waitForInput(uint32_t ms)
 {
     State& s = st();
-    if (eventDue() || inputDue())
+    if (woken.exchange(false) || eventDue() || inputDue())
         return true;
     // A wait ends when input is due, as on a desktop; the clock moves there.
     uint32_t limit = core::waitLimit(s.clock, ms, focusedNow());
@@ -560,9 +578,14 @@ bool plat::waitForInput(uint32_t ms)
     if (!s.events.empty())
         until(s.events.front().at);
     if (!s.inputQueue.empty())
-        until(s.inputQueue.front().first);
+        until(s.inputQueue.front().at);
     s.clock += limit == noWaitLimit ? headless::idleWaitMs : limit;
     return eventDue() || inputDue();
+}
+
+void plat::wakeMainLoop()
+{
+    woken = true;
 }
 
 bool plat::appIsActive()
@@ -603,6 +626,7 @@ void reset()
 {
     State& s = st();
     s = State{};
+    woken = false;
     core::resetState();
     core::treatAsReadOnly("");
     core::setScale(1);
@@ -683,6 +707,10 @@ void deliverMidiInGone(plat::MidiInSource source)
 }
 void postMidiIn(uint32_t at, plat::MidiInSource source, uint32_t message)
 {
+    // As every backend's device thread: what the engine never acts on
+    // (a clock, active sensing) is not queued and wakes nothing.
+    if (!plat::isChannelMessage(plat::statusOf(message)))
+        return;
     queueInput(at, {source, false, message});
 }
 void postMidiInGone(uint32_t at, plat::MidiInSource source)

@@ -57,9 +57,10 @@ int32_t openDeviceCount();
 void setMidiInputDevices(const std::vector<std::string>& names);
 void setInputOpenFails(int32_t id, bool fails);
 // A message arrives from a source now, as a backend's thread would queue it:
-// a waitForInput ends at once. midiInRead drops it when its source is not
-// open then (the chosen device closed, our own ports never opened), as no
-// system delivers there.
+// a waitForInput ends at once. A message other than a channel message is
+// dropped at once, as every backend does; midiInRead drops one whose source
+// is not open then (the chosen device closed, our own ports never opened),
+// as no system delivers there. Closing the chosen device queues its "gone".
 void deliverMidiIn(plat::MidiInSource source, uint32_t message);
 // The source is disconnected or its device vanished.
 void deliverMidiInGone(plat::MidiInSource source);

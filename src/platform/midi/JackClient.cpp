@@ -65,7 +65,7 @@ void shutdown(void*)
 
 jack_client_t* jackclient::open()
 {
-    sdldesk::quietLibraries();
+    plat::posix::quietLibraries();
     closeIfServerGone();
     Client& c = client();
     if (c.handle)
@@ -76,9 +76,9 @@ jack_client_t* jackclient::open()
     // client, and the database library reports a folder it cannot make
     // (/dev/shm not writable, as in some chroots) straight on the error
     // stream, past the handlers quietLibraries sets.
-    const int muted = sdldesk::muteStderr();
+    const int muted = plat::posix::muteStderr();
     jack_client_t* handle = jack_client_open(clientName, JackNoStartServer, &status);
-    sdldesk::restoreStderr(muted);
+    plat::posix::restoreStderr(muted);
     if (!handle) {
         c.lastFailure = plat::timeGetTime();
         return nullptr;

@@ -1,24 +1,27 @@
-// MIDI input on Linux. Our own ports, "Kelvara Piano:MIDI in" on the
-// program's JACK client and a writable port of an ALSA sequencer client
-// "Kelvara Piano", are opened at start where the system has them; one chosen
-// device at a time is listened to: another JACK client's MIDI output,
-// connected to a port "Kelvara Piano:device in", or a readable ALSA port
-// through RtMidi. Nothing is ever connected to a port of our own, so the
-// program never plays into itself.
+// MIDI input on Linux (platform/MidiInput.h).
 //
-// What arrives is queued for the main thread, in order, and ends its wait
-// for input at once. JACK's process callback runs on the server's real-time
-// thread and may neither lock nor allocate: it writes fixed-size records
-// into a lock-free ring buffer and posts a semaphore; a reader thread of
-// ours, asleep on that semaphore otherwise, moves the records into the queue
-// and wakes the main loop. RtMidi's ALSA threads are ordinary threads and
-// queue directly.
+// What the system gives: ports of our own that other programs connect to
+// ("Kelvara Piano:MIDI in" on the program's JACK client, a writable port of
+// an ALSA sequencer client "Kelvara Piano"), opened at start where the
+// system has them; one chosen device at a time: another JACK client's MIDI
+// output, connected to a port "Kelvara Piano:device in", or a readable ALSA
+// port through RtMidi. Nothing is ever connected to a port of our own, so
+// the program never plays into itself. JACK says when a connection to one
+// of our ports is removed (the other program or its port went, or a
+// patchbay cut it) and when the server goes: both are "gone".
 //
-// A source reports itself gone, so that the notes it holds end: a JACK port
-// of ours when a connection to it is removed (the other program or its port
-// went, or a patchbay cut it), the chosen device when it is closed, and both
-// JACK sources when the server goes away. RtMidi does not say when an ALSA
-// connection ends; closing the chosen ALSA device does.
+// What it lacks: RtMidi does not say when an ALSA connection ends; only
+// closing the chosen ALSA device says "gone". JACK's process callback runs
+// on the server's real-time thread and may neither lock nor allocate: it
+// writes fixed-size records into a lock-free ring buffer and posts a
+// semaphore; a reader thread of ours, asleep on that semaphore otherwise,
+// moves the records into the queue and wakes the main loop. RtMidi's ALSA
+// threads are ordinary threads and queue directly.
+//
+// How it differs: the only backend with ports of its own and with two
+// sources at once besides the chosen device; events come as bytes (a JACK
+// event, an RtMidi message), read into messages by one MidiStreamReader per
+// source, where winmm hands over whole words.
 //
 // Contents
 //   queue       what the main thread reads, and the wake
@@ -31,10 +34,11 @@
 #include "platform/midi/JackPortLister.h"
 #include "platform/midi/MidiSources.h"
 #include "platform/posix/LibraryNoise.h"
-#include "platform/sdl/Wake.h"
 
+#include "platform/Application.h"
 #include "platform/MidiDevices.h"
 #include "platform/MidiInput.h"
+#include "platform/MidiMessage.h"
 
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
@@ -58,16 +62,6 @@ namespace {
 constexpr const char* ownPortName = "MIDI in";
 constexpr const char* devicePortName = "device in";
 
-// Channel messages only (what the engine acts on): their length by status,
-// 0 for anything else.
-size_t channelMessageLength(uint8_t status)
-{
-    if (status < 0x80 || status >= 0xF0)
-        return 0;
-    const uint8_t kind = status & 0xF0;
-    return kind == 0xC0 || kind == 0xD0 ? 2 : 3;
-}
-
 // ============================================================== queue
 
 struct Queue {
@@ -90,7 +84,7 @@ void deliver(const MidiInEvent* events, size_t count)
         std::lock_guard<std::mutex> lock(queue().lock);
         queue().events.insert(queue().events.end(), events, events + count);
     }
-    sdldesk::wakeMainLoop();
+    plat::wakeMainLoop();
 }
 
 void deliverGone(MidiInSource source)
@@ -256,17 +250,24 @@ class JackMidiInput final : public JackCycleUser {
             jack_port_t* port = ports_[slot].load();
             if (!port) {
                 seen_[slot] = nullptr;
+                readers_[slot] = {};
                 continue;
             }
             void* buffer = jack_port_get_buffer(port, frames);
             const jack_nframes_t count = jack_midi_get_event_count(buffer);
             for (jack_nframes_t i = 0; i < count; ++i) {
                 jack_midi_event_t event;
-                if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0)
+                if (jack_midi_event_get(&event, buffer, i) != 0)
                     continue;
-                if (event.size != channelMessageLength(event.buffer[0]))
-                    continue;
-                wrote = write(slot, event.buffer, event.size) || wrote;
+                for (size_t b = 0; b < event.size; ++b) {
+                    uint32_t message = 0;
+                    if (!readers_[slot].feed(event.buffer[b], message) ||
+                        !plat::isChannelMessage(plat::statusOf(message)))
+                        continue;
+                    uint8_t bytes[3];
+                    const size_t length = plat::bytesOf(message, bytes);
+                    wrote = write(slot, bytes, length) || wrote;
+                }
             }
             // A connection removed since the last cycle: whatever it held
             // must end. Its messages of this cycle are already written.
@@ -303,7 +304,7 @@ class JackMidiInput final : public JackCycleUser {
                 e.source = sourceOf(static_cast<uint8_t>(r[0] & ~goneBit));
                 e.gone = (r[0] & goneBit) != 0;
                 if (!e.gone)
-                    e.message = r[1] | (r[2] & 0x7F) << 8 | (r[3] & 0x7F) << 16;
+                    e.message = plat::packMessage(r[1], r[2], r[3]);
                 events.push_back(e);
             }
             if (serverGone_.exchange(false))
@@ -336,69 +337,32 @@ class JackMidiInput final : public JackCycleUser {
     // connections then.
     jack_port_t* seen_[2] = {};
     int connections_[2] = {};
+    plat::MidiStreamReader readers_[2];
 };
 
 // ============================================================== ALSA
 
-void alsaMessage(double, std::vector<unsigned char>* message, void* source)
+// What one RtMidi input delivers, read as a stream of its own.
+struct AlsaSource {
+    MidiInSource source;
+    plat::MidiStreamReader reader;
+};
+
+AlsaSource ownAlsaSource{MidiInSource::OwnAlsaPort, {}};
+AlsaSource chosenSource{MidiInSource::ChosenDevice, {}};
+
+// On RtMidi's reader thread of that input.
+void alsaMessage(double, std::vector<unsigned char>* bytes, void* data)
 {
-    if (!message || message->empty() || message->size() != channelMessageLength((*message)[0]))
+    if (!bytes)
         return;
-    MidiInEvent e;
-    e.source = *static_cast<MidiInSource*>(source);
-    for (size_t i = 0; i < message->size(); ++i)
-        e.message |= static_cast<uint32_t>((*message)[i] & (i ? 0x7F : 0xFF)) << (8 * i);
-    deliver(&e, 1);
-}
-
-MidiInSource ownAlsaSource = MidiInSource::OwnAlsaPort;
-MidiInSource chosenSource = MidiInSource::ChosenDevice;
-
-// Our own writable port, which others subscribe to; null where it cannot be.
-std::unique_ptr<RtMidiIn> openOwnAlsa()
-{
-    std::unique_ptr<RtMidiIn> in = alsaseq::connectIn();
-    if (!in)
-        return nullptr;
-    bool failed = false;
-    try {
-        in->setCallback(alsaMessage, &ownAlsaSource);
-        in->setErrorCallback(alsaseq::noteError, &failed);
-        in->openVirtualPort(ownPortName);
-        in->setErrorCallback(alsaseq::ignoreError, nullptr);
-    } catch (...) {
-        failed = true;
+    AlsaSource& from = *static_cast<AlsaSource*>(data);
+    for (unsigned char b : *bytes) {
+        MidiInEvent e;
+        e.source = from.source;
+        if (from.reader.feed(b, e.message) && plat::isChannelMessage(plat::statusOf(e.message)))
+            deliver(&e, 1);
     }
-    if (failed)
-        in.reset();
-    return in;
-}
-
-std::unique_ptr<RtMidiIn> openAlsaDevice(const std::string& port, uint32_t& result)
-{
-    std::unique_ptr<RtMidiIn> in = alsaseq::connectIn();
-    if (!in) {
-        result = plat::midiResultNoDriver;
-        return nullptr;
-    }
-    try {
-        const unsigned int n = in->getPortCount();
-        for (unsigned int i = 0; i < n; ++i)
-            if (in->getPortName(i) == port) {
-                in->setCallback(alsaMessage, &chosenSource);
-                in->openPort(i, devicePortName);
-                if (!in->isPortOpen()) {
-                    result = plat::midiResultAllocated;
-                    return nullptr;
-                }
-                return in;
-            }
-    } catch (...) {
-        result = plat::midiResultAllocated;
-        return nullptr;
-    }
-    result = plat::midiResultBadDevice;
-    return nullptr;
 }
 
 // ============================================================== devices
@@ -428,23 +392,13 @@ InputState& state()
 // Readable ALSA ports, then other programs' JACK outputs; ours never.
 void listDevices()
 {
-    sdldesk::quietLibraries();
+    plat::posix::quietLibraries();
     InputState& s = state();
     s.devices.clear();
-    if (std::unique_ptr<RtMidiIn> alsa = alsaseq::connectIn()) {
-        try {
-            const unsigned int n = alsa->getPortCount();
-            for (unsigned int i = 0; i < n; ++i) {
-                std::string port = alsa->getPortName(i);
-                if (!port.empty() && !alsaseq::isOurs(port))
-                    s.devices.push_back({true, port, sdlmidi::shownPortName(true, port)});
-            }
-        } catch (...) {
-            // A source that fails half-way lists what it gave so far.
-        }
-    }
+    for (const std::string& port : alsaseq::inputPorts())
+        s.devices.push_back({true, port, plat::midi::shownPortName(true, port)});
     for (const std::string& port : jackports::midiOutputs())
-        s.devices.push_back({false, port, sdlmidi::shownPortName(false, port)});
+        s.devices.push_back({false, port, plat::midi::shownPortName(false, port)});
     s.listed = true;
 }
 
@@ -462,21 +416,21 @@ bool plat::midiInDeviceName(int32_t id, AnsiString& name)
 {
     if (!state().listed)
         listDevices();
-    return sdlmidi::nameAt(state().devices, id, name);
+    return plat::midi::nameAt(state().devices, id, name);
 }
 
 void plat::midiInOpenOwnPorts()
 {
-    sdldesk::quietLibraries();
+    plat::posix::quietLibraries();
     InputState& s = state();
     s.jack.openPort(JackMidiInput::Own);
     if (!s.ownAlsa)
-        s.ownAlsa = openOwnAlsa();
+        s.ownAlsa = alsaseq::openOwnInput(ownPortName, alsaMessage, &ownAlsaSource);
 }
 
 uint32_t plat::midiInOpen(int32_t id)
 {
-    sdldesk::quietLibraries();
+    plat::posix::quietLibraries();
     midiInClose();
     InputState& s = state();
     if (!s.listed)
@@ -486,7 +440,10 @@ uint32_t plat::midiInOpen(int32_t id)
     const InputDevice device = s.devices[id];
     if (device.alsa) {
         uint32_t result = midiResultError;
-        s.chosenAlsa = openAlsaDevice(device.port, result);
+        // Its reader thread is gone with the device before: the stream
+        // starts anew.
+        chosenSource.reader = {};
+        s.chosenAlsa = alsaseq::openInput(device.port, devicePortName, alsaMessage, &chosenSource, result);
         return s.chosenAlsa ? midiResultOk : result;
     }
     if (!s.jack.openPort(JackMidiInput::Device))

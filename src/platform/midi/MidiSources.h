@@ -1,15 +1,21 @@
 #pragma once
-// The Linux device list as its table of sources builds it, for the backend's
-// component tests: which source each device comes from, and a stand-in for
-// the ALSA sequencer's device file, so the sources that depend on it can be
-// run on a machine without one.
+// What the two Linux device lists share, and what their tests see of them.
+//   LinuxMidiOutput.cpp  builds the output list from its table of sources
+//                        (Port, Device) and defines everything here
+//   LinuxMidiInput.cpp   shows its ports by the same names (shownPortName)
+//                        and answers by id the same way (nameAt)
+//   the output's component tests (tests/platform/midi) read which source each
+//                        device came from (listedDevices) and stand in for
+//                        the ALSA sequencer's device file
+//                        (setSequencerDevice), so the sources that depend on
+//                        it run on a machine without one.
 #include "platform/Types.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace sdlmidi {
+namespace plat::midi {
 
 // What a source lists: the port it opens again (empty for a port of our
 // own) and the name the device list shows.
@@ -44,4 +50,4 @@ template <typename Device> bool nameAt(const std::vector<Device>& devices, int32
 // at most 31 characters.
 AnsiString shownPortName(bool alsa, const std::string& port);
 
-} // namespace sdlmidi
+} // namespace plat::midi

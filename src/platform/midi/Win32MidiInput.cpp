@@ -1,12 +1,22 @@
-// MIDI input through winmm: every midiIn device can be the chosen one;
-// Windows has no ports of ours. The driver calls back on a thread of its
-// own, where only a few system calls are allowed: the callback queues the
-// event under a critical section and signals an event object, which ends
-// the main thread's wait at once.
+// MIDI input on Windows (platform/MidiInput.h).
+//
+// What the system gives: every midiIn device can be the chosen one; the
+// driver calls back on a thread of its own with whole messages (MIM_DATA)
+// and says when the device closes (MIM_CLOSE), also when it vanishes.
+//
+// What it lacks: ports of our own that other programs connect to. In the
+// callback only a few system calls are allowed: it queues the event under a
+// critical section and wakes the main loop (an event object).
+//
+// How it differs: messages come as words, not bytes, so no stream is read
+// here; the driver's MIM_CLOSE for our own close is passed over and the
+// close says "gone" itself, after the driver has stopped calling back.
 #include "platform/midi/Win32MidiInput.h"
 
+#include "platform/Application.h"
 #include "platform/MidiDevices.h"
 #include "platform/MidiInput.h"
+#include "platform/MidiMessage.h"
 
 #include <deque>
 
@@ -14,12 +24,14 @@ namespace {
 
 struct InputState {
     InputState() { ::InitializeCriticalSection(&lock); }
+    // Guards queue and closing, which winmm's thread and the main thread
+    // both use.
     CRITICAL_SECTION lock;
     std::deque<plat::MidiInEvent> queue;
-    HMIDIIN open = nullptr;
     // Our own midiInClose also makes the driver send MIM_CLOSE; that is no
-    // device going away.
+    // device going away, and the close says "gone" itself.
     bool closing = false;
+    HMIDIIN open = nullptr; // main thread only
 };
 
 InputState& state()
@@ -28,40 +40,57 @@ InputState& state()
     return s;
 }
 
-void queue(const plat::MidiInEvent& event)
+// Queues the event unless it is the driver's word on our own close;
+// false when it was dropped.
+bool queue(const plat::MidiInEvent& event)
 {
     InputState& s = state();
     ::EnterCriticalSection(&s.lock);
-    const bool closing = s.closing;
-    if (!(closing && event.gone))
+    const bool kept = !(s.closing && event.gone);
+    if (kept)
         s.queue.push_back(event);
     ::LeaveCriticalSection(&s.lock);
-    if (!(closing && event.gone))
-        ::SetEvent(win32::midiInWakeEvent());
+    return kept;
+}
+
+void setClosing(bool closing)
+{
+    InputState& s = state();
+    ::EnterCriticalSection(&s.lock);
+    s.closing = closing;
+    ::LeaveCriticalSection(&s.lock);
+}
+
+// Lets go of a device handle; the driver's MIM_CLOSE that follows is ours.
+void closeHandle(HMIDIIN handle)
+{
+    setClosing(true);
+    ::midiInStop(handle);
+    ::midiInReset(handle);
+    ::midiInClose(handle);
+    setClosing(false);
 }
 
 } // namespace
-
-HANDLE win32::midiInWakeEvent()
-{
-    // Auto-reset: the wait that sees it clears it, and one set while the
-    // main thread is busy still ends its next wait.
-    static const HANDLE event = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    return event;
-}
 
 void CALLBACK win32::midiInCallback(HMIDIIN, UINT message, DWORD_PTR, DWORD_PTR param1, DWORD_PTR)
 {
     plat::MidiInEvent event;
     event.source = plat::MidiInSource::ChosenDevice;
     if (message == MIM_DATA) {
+        // A sequencer's clock comes 24 times a beat and active sensing every
+        // 300 ms: neither may wake the main loop, which acts on channel
+        // messages alone.
         event.message = static_cast<uint32_t>(param1 & 0xFFFFFF);
+        if (!plat::isChannelMessage(plat::statusOf(event.message)))
+            return;
     } else if (message == MIM_CLOSE) {
         event.gone = true;
     } else {
         return;
     }
-    queue(event);
+    if (queue(event))
+        plat::wakeMainLoop();
 }
 
 int32_t plat::midiInNumDevs()
@@ -98,9 +127,7 @@ uint32_t plat::midiInOpen(int32_t id)
         return r;
     const MMRESULT started = ::midiInStart(handle);
     if (started != MMSYSERR_NOERROR) {
-        state().closing = true;
-        ::midiInClose(handle);
-        state().closing = false;
+        closeHandle(handle);
         return started;
     }
     state().open = handle;
@@ -112,16 +139,14 @@ void plat::midiInClose()
     InputState& s = state();
     if (s.open == nullptr)
         return;
-    ::EnterCriticalSection(&s.lock);
-    s.closing = true;
-    ::LeaveCriticalSection(&s.lock);
-    ::midiInStop(s.open);
-    ::midiInReset(s.open);
-    ::midiInClose(s.open);
+    closeHandle(s.open);
     s.open = nullptr;
-    ::EnterCriticalSection(&s.lock);
-    s.closing = false;
-    ::LeaveCriticalSection(&s.lock);
+    // After everything the device sent: its callback runs no more.
+    plat::MidiInEvent gone;
+    gone.source = MidiInSource::ChosenDevice;
+    gone.gone = true;
+    queue(gone);
+    wakeMainLoop();
 }
 
 void plat::midiInCloseAll()

@@ -1,8 +1,5 @@
 #include "platform/posix/LibraryNoise.h"
 
-#include "platform/sdl/SdlDesktop.h"
-
-#include <SDL.h>
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <jack/jack.h>
@@ -13,9 +10,6 @@
 
 namespace {
 
-void sdlLogNothing(void*, int, SDL_LogPriority, const char*)
-{
-}
 void alsaNothing(const char*, int, const char*, int, const char*, ...)
 {
 }
@@ -25,32 +19,19 @@ void jackNothing(const char*)
 
 } // namespace
 
-void sdldesk::quietLibraries()
+void plat::posix::quietLibraries()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        SDL_LogSetOutputFunction(sdlLogNothing, nullptr);
         snd_lib_error_set_handler(alsaNothing);
         jack_set_error_function(jackNothing);
         jack_set_info_function(jackNothing);
-        // FluidSynth is silenced where it is loaded, in BuiltInSynth.
-
-        // Hints are read by whichever thread starts a subsystem, so they are
-        // all set here, once, before either can.
-        // The window surface through OpenGL costs 180 ms to create and over
-        // a millisecond per update; in memory it is far cheaper.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        // Otherwise the click that brings the focus back is swallowed.
-        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-        SDL_SetHint(SDL_HINT_APP_NAME, "Kelvara Virtual Piano Keyboard");
-        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kelvara Virtual Piano Keyboard");
-        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Piano");
+        // FluidSynth is silenced where it is loaded, in BuiltInSynth, and
+        // SDL where it starts (sdl/SdlHints.cpp).
     });
 }
 
-int sdldesk::muteStderr()
+int plat::posix::muteStderr()
 {
     std::fflush(stderr);
     int saved = dup(STDERR_FILENO);
@@ -66,7 +47,7 @@ int sdldesk::muteStderr()
     return saved;
 }
 
-void sdldesk::restoreStderr(int token)
+void plat::posix::restoreStderr(int token)
 {
     if (token < 0)
         return;

@@ -3,7 +3,7 @@
 // their functions, found by name, into a pointer of the library's own type.
 #include <dlfcn.h>
 
-namespace sdldesk {
+namespace plat::posix {
 
 template <class Fn> bool bindSymbol(void* library, const char* name, Fn& slot)
 {
@@ -11,4 +11,4 @@ template <class Fn> bool bindSymbol(void* library, const char* name, Fn& slot)
     return slot != nullptr;
 }
 
-} // namespace sdldesk
+} // namespace plat::posix

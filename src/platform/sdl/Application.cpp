@@ -20,7 +20,6 @@
 //   screen and pointer screen size, cursorPos, priority
 #include "KeyMap.h"
 #include "SdlDesktop.h"
-#include "Wake.h"
 #include "platform/posix/LibraryNoise.h"
 
 #include "platform/Application.h"
@@ -155,7 +154,8 @@ bool plat::appInitialize()
         d.loader.join();
     if (d.videoUp)
         return true;
-    sdldesk::quietLibraries();
+    plat::posix::quietLibraries();
+    sdldesk::prepareSdl();
     if (!hasDisplay())
         return false;
     // Before SDL starts: it keeps the handler it finds and hands errors on
@@ -473,7 +473,7 @@ bool plat::waitForInput(uint32_t ms)
     return SDL_WaitEventTimeout(nullptr, timeout) == 1;
 }
 
-void sdldesk::wakeMainLoop()
+void plat::wakeMainLoop()
 {
     WakeGate& g = wakeGate();
     std::lock_guard<std::mutex> lock(g.lock);

@@ -56,8 +56,9 @@ std::mutex& sdlInitLock();
 // opens it too.
 bool loadSdl();
 
-// Hints and library message handlers, set once before any library starts.
-void quietLibraries();
+// SDL's hints and its quiet log, set once before any SDL subsystem starts,
+// on whichever thread starts one first.
+void prepareSdl();
 
 plat::Form* formOfWindow(uint32_t windowId);
 // Creates the form's window if the display is up and it has none yet, and

@@ -14,6 +14,8 @@
 #include "platform/sdl/SdlDesktop.h"
 #include "platform/synth/PulseStream.h"
 
+#include "platform/MidiMessage.h"
+
 // For the types of the calls only: the library is opened at run time.
 #include <dlfcn.h>
 #include <fluidsynth.h>
@@ -105,25 +107,25 @@ void glibNothing(const char*, int, const char*, void*)
 
 bool bindAll(void* library, FluidApi& api)
 {
-    return sdldesk::bindSymbol(library, "fluid_set_log_function", api.setLogFunction) &&
-           sdldesk::bindSymbol(library, "new_fluid_settings", api.newSettings) &&
-           sdldesk::bindSymbol(library, "delete_fluid_settings", api.deleteSettings) &&
-           sdldesk::bindSymbol(library, "fluid_settings_setnum", api.settingsSetNum) &&
-           sdldesk::bindSymbol(library, "fluid_settings_setint", api.settingsSetInt) &&
-           sdldesk::bindSymbol(library, "fluid_settings_dupstr", api.settingsDupStr) &&
-           sdldesk::bindSymbol(library, "fluid_free", api.free) &&
-           sdldesk::bindSymbol(library, "new_fluid_synth", api.newSynth) &&
-           sdldesk::bindSymbol(library, "delete_fluid_synth", api.deleteSynth) &&
-           sdldesk::bindSymbol(library, "fluid_synth_sfload", api.sfload) &&
-           sdldesk::bindSymbol(library, "fluid_synth_noteon", api.noteOn) &&
-           sdldesk::bindSymbol(library, "fluid_synth_noteoff", api.noteOff) &&
-           sdldesk::bindSymbol(library, "fluid_synth_key_pressure", api.keyPressure) &&
-           sdldesk::bindSymbol(library, "fluid_synth_cc", api.cc) &&
-           sdldesk::bindSymbol(library, "fluid_synth_program_change", api.programChange) &&
-           sdldesk::bindSymbol(library, "fluid_synth_unset_program", api.unsetProgram) &&
-           sdldesk::bindSymbol(library, "fluid_synth_channel_pressure", api.channelPressure) &&
-           sdldesk::bindSymbol(library, "fluid_synth_pitch_bend", api.pitchBend) &&
-           sdldesk::bindSymbol(library, "fluid_synth_write_float", api.writeFloat);
+    return plat::posix::bindSymbol(library, "fluid_set_log_function", api.setLogFunction) &&
+           plat::posix::bindSymbol(library, "new_fluid_settings", api.newSettings) &&
+           plat::posix::bindSymbol(library, "delete_fluid_settings", api.deleteSettings) &&
+           plat::posix::bindSymbol(library, "fluid_settings_setnum", api.settingsSetNum) &&
+           plat::posix::bindSymbol(library, "fluid_settings_setint", api.settingsSetInt) &&
+           plat::posix::bindSymbol(library, "fluid_settings_dupstr", api.settingsDupStr) &&
+           plat::posix::bindSymbol(library, "fluid_free", api.free) &&
+           plat::posix::bindSymbol(library, "new_fluid_synth", api.newSynth) &&
+           plat::posix::bindSymbol(library, "delete_fluid_synth", api.deleteSynth) &&
+           plat::posix::bindSymbol(library, "fluid_synth_sfload", api.sfload) &&
+           plat::posix::bindSymbol(library, "fluid_synth_noteon", api.noteOn) &&
+           plat::posix::bindSymbol(library, "fluid_synth_noteoff", api.noteOff) &&
+           plat::posix::bindSymbol(library, "fluid_synth_key_pressure", api.keyPressure) &&
+           plat::posix::bindSymbol(library, "fluid_synth_cc", api.cc) &&
+           plat::posix::bindSymbol(library, "fluid_synth_program_change", api.programChange) &&
+           plat::posix::bindSymbol(library, "fluid_synth_unset_program", api.unsetProgram) &&
+           plat::posix::bindSymbol(library, "fluid_synth_channel_pressure", api.channelPressure) &&
+           plat::posix::bindSymbol(library, "fluid_synth_pitch_bend", api.pitchBend) &&
+           plat::posix::bindSymbol(library, "fluid_synth_write_float", api.writeFloat);
 }
 
 // The library, opened once per process and never closed (glib, which it
@@ -163,7 +165,8 @@ bool plainFile(const char* path)
 
 BuiltInSynth::BuiltInSynth()
 {
-    sdldesk::quietLibraries();
+    plat::posix::quietLibraries();
+    sdldesk::prepareSdl();
     if (const char* chosen = std::getenv(soundFontVariable))
         chosenSoundFont_ = chosen;
     const char* sdlDriver = std::getenv("SDL_AUDIODRIVER");
@@ -230,29 +233,29 @@ namespace {
 // samples are needed.
 bool choosesInstrument(uint32_t message)
 {
-    int kind = message & 0xF0;
-    int controller = (message >> 8) & 0x7F;
-    return kind == 0xC0 || (kind == 0xB0 && (controller == 0 || controller == 32));
+    const uint8_t kind = plat::kindOf(message);
+    const uint8_t controller = plat::data1Of(message);
+    return kind == plat::programKind || (kind == plat::controllerKind && (controller == 0 || controller == 32));
 }
 
 // A note on a channel that has no instrument yet: it gets the General MIDI
 // default (program 0, or the drum kit on the drum channel) first.
 bool playsNote(uint32_t message)
 {
-    return (message & 0xF0) == 0x90 && ((message >> 16) & 0x7F) != 0;
+    return plat::kindOf(message) == plat::noteOnKind && plat::data2Of(message) != 0;
 }
 
 constexpr uint32_t defaultProgram(int channel)
 {
-    return 0xC0u | static_cast<uint32_t>(channel);
+    return plat::packMessage(static_cast<uint8_t>(plat::programKind | channel));
 }
 
 } // namespace
 
 bool BuiltInSynth::needsDefaultProgram(uint32_t message)
 {
-    const int channel = message & 0x0F;
-    if ((message & 0xF0) == 0xC0)
+    const int channel = plat::channelOf(message);
+    if (plat::kindOf(message) == plat::programKind)
         programmed_.set(channel);
     if (programmed_.test(channel) || !playsNote(message))
         return false;
@@ -271,7 +274,7 @@ void BuiltInSynth::send(uint32_t message)
         if (stage_ == Stage::Silent)
             return;
         if (needsDefaultProgram(message))
-            queued_.push_back(defaultProgram(message & 0x0F));
+            queued_.push_back(defaultProgram(plat::channelOf(message)));
         if (!queued_.empty() || choosesInstrument(message)) {
             queued_.push_back(message);
             changed_.notify_all();
@@ -284,33 +287,32 @@ void BuiltInSynth::send(uint32_t message)
 
 void BuiltInSynth::apply(uint32_t message)
 {
-    int status = message & 0xFF;
-    int data1 = (message >> 8) & 0x7F;
-    int data2 = (message >> 16) & 0x7F;
-    int channel = status & 0x0F;
-    switch (status & 0xF0) {
-    case 0x80:
+    const int data1 = plat::data1Of(message);
+    const int data2 = plat::data2Of(message);
+    const int channel = plat::channelOf(message);
+    switch (plat::kindOf(message)) {
+    case plat::noteOffKind:
         fluid_->noteOff(synth_, channel, data1);
         break;
-    case 0x90:
+    case plat::noteOnKind:
         if (data2 == 0)
             fluid_->noteOff(synth_, channel, data1);
         else
             fluid_->noteOn(synth_, channel, data1, data2);
         break;
-    case 0xA0:
+    case plat::keyPressureKind:
         fluid_->keyPressure(synth_, channel, data1, data2);
         break;
-    case 0xB0:
+    case plat::controllerKind:
         fluid_->cc(synth_, channel, data1, data2);
         break;
-    case 0xC0:
+    case plat::programKind:
         fluid_->programChange(synth_, channel, data1);
         break;
-    case 0xD0:
+    case plat::channelPressureKind:
         fluid_->channelPressure(synth_, channel, data1);
         break;
-    case 0xE0:
+    case plat::pitchBendKind:
         fluid_->pitchBend(synth_, channel, data1 | (data2 << 7));
         break;
     default:
@@ -323,12 +325,12 @@ void BuiltInSynth::apply(uint32_t message)
 void BuiltInSynth::applyLoadingFirst(uint32_t message)
 {
     if (preloader_ && choosesInstrument(message)) {
-        int channel = message & 0x0F;
-        int data1 = (message >> 8) & 0x7F;
-        int data2 = (message >> 16) & 0x7F;
+        const int channel = plat::channelOf(message);
+        const int data1 = plat::data1Of(message);
+        const int data2 = plat::data2Of(message);
         // The samples come into the library's cache, shared by both
         // synthesisers: the one that plays then only counts a reference.
-        if ((message & 0xF0) == 0xC0)
+        if (plat::kindOf(message) == plat::programKind)
             fluid_->programChange(preloader_, channel, data1);
         else
             fluid_->cc(preloader_, channel, data1, data2);
@@ -355,7 +357,7 @@ void BuiltInSynth::serveProgramChanges()
         applyLoadingFirst(message);
         // The samples of the instrument left are free now: give their pages
         // back, here rather than on the audio thread.
-        if ((message & 0xF0) == 0xC0)
+        if (plat::kindOf(message) == plat::programKind)
             malloc_trim(0);
         lock.lock();
         // Taken off only now: until then, what the main thread sends waits

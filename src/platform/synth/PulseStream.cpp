@@ -56,30 +56,30 @@ const PulseApi* pulseApi()
         if (!library)
             return nullptr;
         static PulseApi api{};
-        bool all = sdldesk::bindSymbol(library, "pa_threaded_mainloop_new", api.loopNew) &&
-                   sdldesk::bindSymbol(library, "pa_threaded_mainloop_free", api.loopFree) &&
-                   sdldesk::bindSymbol(library, "pa_threaded_mainloop_start", api.loopStart) &&
-                   sdldesk::bindSymbol(library, "pa_threaded_mainloop_stop", api.loopStop) &&
-                   sdldesk::bindSymbol(library, "pa_threaded_mainloop_lock", api.lock) &&
-                   sdldesk::bindSymbol(library, "pa_threaded_mainloop_unlock", api.unlock) &&
-                   sdldesk::bindSymbol(library, "pa_threaded_mainloop_get_api", api.loopApi) &&
-                   sdldesk::bindSymbol(library, "pa_context_new", api.contextNew) &&
-                   sdldesk::bindSymbol(library, "pa_context_connect", api.contextConnect) &&
-                   sdldesk::bindSymbol(library, "pa_context_get_state", api.contextState) &&
-                   sdldesk::bindSymbol(library, "pa_context_disconnect", api.contextDisconnect) &&
-                   sdldesk::bindSymbol(library, "pa_context_unref", api.contextUnref) &&
-                   sdldesk::bindSymbol(library, "pa_stream_new", api.streamNew) &&
-                   sdldesk::bindSymbol(library, "pa_stream_set_write_callback", api.setWriteCallback) &&
-                   sdldesk::bindSymbol(library, "pa_stream_set_underflow_callback", api.setUnderflowCallback) &&
-                   sdldesk::bindSymbol(library, "pa_stream_connect_playback", api.connectPlayback) &&
-                   sdldesk::bindSymbol(library, "pa_stream_get_state", api.streamState) &&
-                   sdldesk::bindSymbol(library, "pa_stream_begin_write", api.beginWrite) &&
-                   sdldesk::bindSymbol(library, "pa_stream_write", api.write) &&
-                   sdldesk::bindSymbol(library, "pa_stream_set_buffer_attr", api.setBufferAttr) &&
-                   sdldesk::bindSymbol(library, "pa_stream_disconnect", api.streamDisconnect) &&
-                   sdldesk::bindSymbol(library, "pa_stream_unref", api.streamUnref) &&
-                   sdldesk::bindSymbol(library, "pa_operation_unref", api.operationUnref) &&
-                   sdldesk::bindSymbol(library, "pa_stream_get_buffer_attr", api.bufferAttr);
+        bool all = plat::posix::bindSymbol(library, "pa_threaded_mainloop_new", api.loopNew) &&
+                   plat::posix::bindSymbol(library, "pa_threaded_mainloop_free", api.loopFree) &&
+                   plat::posix::bindSymbol(library, "pa_threaded_mainloop_start", api.loopStart) &&
+                   plat::posix::bindSymbol(library, "pa_threaded_mainloop_stop", api.loopStop) &&
+                   plat::posix::bindSymbol(library, "pa_threaded_mainloop_lock", api.lock) &&
+                   plat::posix::bindSymbol(library, "pa_threaded_mainloop_unlock", api.unlock) &&
+                   plat::posix::bindSymbol(library, "pa_threaded_mainloop_get_api", api.loopApi) &&
+                   plat::posix::bindSymbol(library, "pa_context_new", api.contextNew) &&
+                   plat::posix::bindSymbol(library, "pa_context_connect", api.contextConnect) &&
+                   plat::posix::bindSymbol(library, "pa_context_get_state", api.contextState) &&
+                   plat::posix::bindSymbol(library, "pa_context_disconnect", api.contextDisconnect) &&
+                   plat::posix::bindSymbol(library, "pa_context_unref", api.contextUnref) &&
+                   plat::posix::bindSymbol(library, "pa_stream_new", api.streamNew) &&
+                   plat::posix::bindSymbol(library, "pa_stream_set_write_callback", api.setWriteCallback) &&
+                   plat::posix::bindSymbol(library, "pa_stream_set_underflow_callback", api.setUnderflowCallback) &&
+                   plat::posix::bindSymbol(library, "pa_stream_connect_playback", api.connectPlayback) &&
+                   plat::posix::bindSymbol(library, "pa_stream_get_state", api.streamState) &&
+                   plat::posix::bindSymbol(library, "pa_stream_begin_write", api.beginWrite) &&
+                   plat::posix::bindSymbol(library, "pa_stream_write", api.write) &&
+                   plat::posix::bindSymbol(library, "pa_stream_set_buffer_attr", api.setBufferAttr) &&
+                   plat::posix::bindSymbol(library, "pa_stream_disconnect", api.streamDisconnect) &&
+                   plat::posix::bindSymbol(library, "pa_stream_unref", api.streamUnref) &&
+                   plat::posix::bindSymbol(library, "pa_operation_unref", api.operationUnref) &&
+                   plat::posix::bindSymbol(library, "pa_stream_get_buffer_attr", api.bufferAttr);
         return all ? &api : nullptr;
     }();
     return loaded;

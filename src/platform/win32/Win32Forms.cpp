@@ -23,7 +23,6 @@
 #include "platform/Form.h"
 
 #include "platform/core/Core.h"
-#include "platform/midi/Win32MidiInput.h"
 #include "platform/win32/UsKeyboard.h"
 #include "platform/win32/Win32Desktop.h"
 
@@ -547,6 +546,15 @@ void plat::appPrepare()
 
 namespace {
 
+// What wakeMainLoop signals. Auto-reset: the wait that sees it clears it, and
+// one set while the main thread is busy still ends its next wait. Made on
+// first use, never closed.
+HANDLE wakeEvent()
+{
+    static const HANDLE event = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    return event;
+}
+
 // The calls of newer Windows versions, looked up so that the program still
 // starts on older ones (which then scale it themselves or not at all).
 using SetContextFn = BOOL(WINAPI*)(HANDLE);
@@ -665,10 +673,15 @@ bool plat::waitForInput(uint32_t ms)
     // A form's timer and the end of the focus debounce are due like input.
     ms = core::waitLimit(::timeGetTime(), ms, isOurWindow(::GetFocus()));
     static_assert(plat::noWaitLimit == INFINITE, "a wait without limit is an endless one");
-    // MIDI input ends the wait as a window message does.
-    HANDLE midiIn = win32::midiInWakeEvent();
-    DWORD r = ::MsgWaitForMultipleObjectsEx(1, &midiIn, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // A device thread's wake ends the wait as a window message does.
+    HANDLE wake = wakeEvent();
+    DWORD r = ::MsgWaitForMultipleObjectsEx(1, &wake, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     return r == WAIT_OBJECT_0 || r == WAIT_OBJECT_0 + 1;
+}
+
+void plat::wakeMainLoop()
+{
+    ::SetEvent(wakeEvent());
 }
 
 bool plat::appIsActive()

@@ -72,6 +72,22 @@ class HeadlessDriver : public contract::Driver {
         return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
     }
 
+    int32_t midiInputDevice() override
+    {
+        headless::setMidiInputDevices({"Contract keys"});
+        return 0;
+    }
+
+    void midiInputPlays(const std::vector<uint8_t>& bytes) override
+    {
+        uint32_t message = 0;
+        for (size_t i = 0; i < bytes.size() && i < 3; ++i)
+            message |= uint32_t(bytes[i]) << (8 * i);
+        headless::deliverMidiIn(plat::MidiInSource::ChosenDevice, message);
+    }
+
+    void midiInputVanishes() override { headless::deliverMidiInGone(plat::MidiInSource::ChosenDevice); }
+
   private:
     plat::ShiftState held_ = 0;
 };

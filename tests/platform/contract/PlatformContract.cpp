@@ -12,6 +12,8 @@
 #include "platform/Files.h"
 #include "platform/Form.h"
 #include "platform/Keys.h"
+#include "platform/MidiDevices.h"
+#include "platform/MidiInput.h"
 #include "platform/Time.h"
 #include "platform/core/Core.h"
 
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -671,6 +674,91 @@ TEST_F(Clock, AWaitLastsItsLimitOrEndsWhenInputArrives)
     EXPECT_LT(waited, 2500u) << "the wait must end with the key, not its time";
     pumpUntil([&] { return f.keys().size() >= 2; }, 2000);
     EXPECT_EQ(f.keys(), (std::vector<std::string>{"down 81", "up 81"}));
+}
+
+// ============================================================== MIDI input
+
+// The chosen device's events as they are read ("90 3c 64", "gone"), until
+// count have come or timeoutMs have passed, waiting for input between.
+std::vector<std::string> midiEvents(size_t count, uint32_t timeoutMs = 3000)
+{
+    std::vector<std::string> got;
+    pumpUntil(
+        [&] {
+            plat::MidiInEvent e;
+            while (plat::midiInRead(e)) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%02x %02x %02x", e.message & 0xFF, (e.message >> 8) & 0xFF,
+                              (e.message >> 16) & 0xFF);
+                got.push_back(e.source != plat::MidiInSource::ChosenDevice ? "another source" : e.gone ? "gone" : text);
+            }
+            return got.size() >= count;
+        },
+        timeoutMs);
+    return got;
+}
+
+class MidiInput : public Contract {
+  protected:
+    void TearDown() override
+    {
+        plat::midiInCloseAll();
+        while (plat::midiInRead(leftOver)) {
+        }
+        Contract::TearDown();
+    }
+    plat::MidiInEvent leftOver;
+};
+
+using Events = std::vector<std::string>;
+
+// What a chosen device plays comes in order, channel messages alone; closing
+// it says "gone" after its last message, and so does the device vanishing.
+TEST_F(MidiInput, OpenAMessageInGoneCloseInOrder)
+{
+    const int32_t device = driver().midiInputDevice();
+    if (device >= 0) {
+        ASSERT_EQ(plat::midiInOpen(device), plat::midiResultOk);
+        driver().midiInputPlays({0xF8});
+        driver().midiInputPlays({0x90, 60, 100});
+        driver().midiInputPlays({0xFE});
+        driver().midiInputPlays({0x80, 60, 0});
+        EXPECT_EQ(midiEvents(2), (Events{"90 3c 64", "80 3c 00"}));
+        plat::midiInClose();
+        EXPECT_EQ(midiEvents(1), Events{"gone"});
+        driver().midiInputPlays({0x90, 62, 100});
+        EXPECT_EQ(midiEvents(1, 300), Events{}) << "heard from a device closed";
+        ASSERT_EQ(plat::midiInOpen(device), plat::midiResultOk);
+    }
+    driver().midiInputPlays({0x90, 64, 100});
+    EXPECT_EQ(midiEvents(1), Events{"90 40 64"});
+    driver().midiInputVanishes();
+    EXPECT_EQ(midiEvents(1), Events{"gone"});
+}
+
+// A sequencer's clock (48 ticks a second at 120 beats a minute) and active
+// sensing never wake the main loop: an idle program stays asleep.
+TEST_F(MidiInput, AClockPlayingWakesNothing)
+{
+    const int32_t device = driver().midiInputDevice();
+    if (device >= 0) {
+        ASSERT_EQ(plat::midiInOpen(device), plat::midiResultOk);
+    }
+    // A wake left by the case before ends one wait at most, and is no tick's.
+    plat::processMessages();
+    plat::waitForInput(0);
+    int wakes = 0;
+    int ticks = 0;
+    const uint32_t start = plat::timeGetTime();
+    while (plat::timeGetTime() - start < 500) {
+        driver().midiInputPlays({ticks++ % 12 ? uint8_t(0xF8) : uint8_t(0xFE)});
+        wakes += plat::waitForInput(20) ? 1 : 0;
+    }
+    EXPECT_EQ(wakes, 0) << "in " << ticks << " ticks";
+    // A note still does.
+    driver().midiInputPlays({0x90, 60, 100});
+    EXPECT_TRUE(plat::waitForInput(2000));
+    EXPECT_EQ(midiEvents(1), Events{"90 3c 64"});
 }
 
 } // namespace

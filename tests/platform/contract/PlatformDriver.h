@@ -5,18 +5,20 @@
 // src/platform/*.h; only the injection of input and the reading of the
 // screen differ by backend, and each backend has one driver file for them:
 //
-//   headless  tests/platform/contract/HeadlessDriver.cpp (scripted events,
-//             the manual clock, the recorded screen)
+//   headless  tests/platform/contract/HeadlessDriver.cpp (scripted events and
+//             MIDI, the manual clock, the recorded screen)
 //   sdl       tests/platform/sdl/SdlDriver.cpp (XTest keys and pointer on an Xvfb
-//             display with a window manager, screen grabs)
+//             display with a window manager, screen grabs, a JACK server with
+//             a MIDI keyboard stand-in)
 //   win32     tests/win32/Win32Driver.cpp (posted window messages, another
-//             window taking the focus, GetPixel)
+//             window taking the focus, GetPixel, winmm's input callback)
 //
 // Times are on the backend's clock (plat::timeGetTime): the manual one of the
 // headless backend, the wall clock elsewhere.
 #include "platform/Form.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace contract {
 
@@ -57,6 +59,17 @@ class Driver {
 
     // What the screen shows at a client pixel of the form, as 0xRRGGBB.
     virtual uint32_t screenPixel(plat::Form& form, int32_t x, int32_t y) = 0;
+
+    // A MIDI input device of the driver's own: its id in the input list
+    // (plat::midiInNumDevs), or -1 where the system gives a test none (Wine
+    // has no MIDI device): the driver then stands in for the system's
+    // device thread, delivering as it would to a chosen device.
+    virtual int32_t midiInputDevice() = 0;
+    // The device plays these bytes, one message, from its own thread where
+    // the system has one.
+    virtual void midiInputPlays(const std::vector<uint8_t>& bytes) = 0;
+    // The device vanishes (unplugged, its program ended).
+    virtual void midiInputVanishes() = 0;
 };
 
 // Defined by the driver file linked into the test program.

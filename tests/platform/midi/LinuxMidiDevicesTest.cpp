@@ -84,7 +84,7 @@ uint32_t pack(uint32_t status, uint32_t data1, uint32_t data2)
     return status | data1 << 8 | data2 << 16;
 }
 
-TEST(SdlMidi, JackInputsAreListedInTheirOrderAndGetExactlyWhatIsSent)
+TEST(LinuxMidiOutput, JackInputsAreListedInTheirOrderAndGetExactlyWhatIsSent)
 {
     JackServer jack;
     ASSERT_TRUE(jack.ready());
@@ -127,7 +127,7 @@ TEST(SdlMidi, JackInputsAreListedInTheirOrderAndGetExactlyWhatIsSent)
     EXPECT_TRUE(first.messages().empty());
 }
 
-TEST(SdlMidi, WithoutJackTheListIsEmptyAndNothingIsPrinted)
+TEST(LinuxMidiOutput, WithoutJackTheListIsEmptyAndNothingIsPrinted)
 {
     if (sequencerPresent())
         GTEST_SKIP() << "this machine has an ALSA sequencer: its ports would be listed";
@@ -161,7 +161,7 @@ bool patch(const std::string& server, const std::string& input)
     return done;
 }
 
-TEST(SdlMidi, WhatIsPlayedWhileTheConnectionIsLostNeverSoundsLater)
+TEST(LinuxMidiOutput, WhatIsPlayedWhileTheConnectionIsLostNeverSoundsLater)
 {
     leaveEarlierServers();
     JackServer jack;
@@ -200,7 +200,7 @@ TEST(SdlMidi, WhatIsPlayedWhileTheConnectionIsLostNeverSoundsLater)
 // closed after a client of the new server came and went, crashes it (this
 // test's own clients play that part). The backend closes its clients of a
 // vanished server before it opens another.
-TEST(SdlMidi, AfterTheServerVanishesADeviceOnItsSuccessorOpensAndPlays)
+TEST(LinuxMidiOutput, AfterTheServerVanishesADeviceOnItsSuccessorOpensAndPlays)
 {
     leaveEarlierServers();
     auto jack = std::make_unique<JackServer>();
@@ -252,7 +252,7 @@ TEST(SdlMidi, AfterTheServerVanishesADeviceOnItsSuccessorOpensAndPlays)
 // Our JACK port is a source others connect to: nothing of ours connects it,
 // what is played while nobody listens goes nowhere, and a listener that
 // connects gets exactly what is played from then on.
-TEST(SdlMidi, OurOwnJackPortSendsToWhoeverConnectsAndNothingBefore)
+TEST(LinuxMidiOutput, OurOwnJackPortSendsToWhoeverConnectsAndNothingBefore)
 {
     leaveEarlierServers();
     JackServer jack;
@@ -264,7 +264,7 @@ TEST(SdlMidi, OurOwnJackPortSendsToWhoeverConnectsAndNothingBefore)
     const int32_t own = indexOf(names, ownJackPort);
     ASSERT_GE(own, 0);
     EXPECT_EQ(own, indexOf(names, "listener:in") + 1);
-    EXPECT_EQ(sdlmidi::listedDevices().at(own).source, "own JACK port");
+    EXPECT_EQ(plat::midi::listedDevices().at(own).source, "own JACK port");
 
     plat::MidiHandle h = 0;
     ASSERT_EQ(plat::midiOutOpen(h, own), 0u);
@@ -295,7 +295,7 @@ TEST(SdlMidi, OurOwnJackPortSendsToWhoeverConnectsAndNothingBefore)
 // No ALSA sequencer here: a file in its place makes the table list what it
 // lists where the sequencer exists. The system's ALSA ports cannot be read
 // from it, and our own ALSA port, listed last, fails to open without a word.
-TEST(SdlMidi, OurOwnAlsaPortIsListedLastWhereTheSequencerExistsAndFailsQuietlyWithoutOne)
+TEST(LinuxMidiOutput, OurOwnAlsaPortIsListedLastWhereTheSequencerExistsAndFailsQuietlyWithoutOne)
 {
     if (sequencerPresent())
         GTEST_SKIP() << "this machine has an ALSA sequencer: the real one is checked by the program";
@@ -306,14 +306,14 @@ TEST(SdlMidi, OurOwnAlsaPortIsListedLastWhereTheSequencerExistsAndFailsQuietlyWi
     TempFolder dir("sequencer");
     const std::string fake = dir.file("seq");
     ASSERT_TRUE(TempFolder::write(fake, ""));
-    sdlmidi::setSequencerDevice(fake);
+    plat::midi::setSequencerDevice(fake);
     CapturedStderr err;
-    const std::vector<sdlmidi::Device> devices = sdlmidi::listedDevices();
+    const std::vector<plat::midi::Device> devices = plat::midi::listedDevices();
     const int32_t count = plat::midiOutNumDevs();
     plat::MidiHandle h = 0;
     const uint32_t opened = plat::midiOutOpen(h, count - 1);
     std::string printed = err.finish();
-    sdlmidi::setSequencerDevice("/dev/snd/seq");
+    plat::midi::setSequencerDevice("/dev/snd/seq");
 
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0].source, "own ALSA port");

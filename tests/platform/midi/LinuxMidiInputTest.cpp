@@ -127,8 +127,9 @@ TEST_F(JackInput, WhatIsPlayedIntoOurPortArrivesInOrderAndACutConnectionSaysGone
     keys.send(0xE0, 0x00, 0x60);
     keys.send(0x91, 64, 0);
     keys.send(0x80, 60, 64);
-    const std::vector<std::string> expected{"own 90 3c 50", "own b0 40 7f", "own c0 28 00",
-                                            "own e0 00 60", "own 91 40 00", "own 80 3c 40"};
+    keys.send({0x90, 65, 70, 0xF8, 65, 0}); // running status, a clock between
+    const std::vector<std::string> expected{"own 90 3c 50", "own b0 40 7f", "own c0 28 00", "own e0 00 60",
+                                            "own 91 40 00", "own 80 3c 40", "own 90 41 46", "own 90 41 00"};
     EXPECT_EQ(readEvents(expected.size()), expected);
 
     // A note held when the patchbay cuts the sender off: its message comes

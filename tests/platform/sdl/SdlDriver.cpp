@@ -1,18 +1,25 @@
 // The platform contract's driver for the SDL backend: keys and the pointer
 // are faked through XTest on the test's own Xvfb display, so they reach the
 // windows the way a user's do (through the window manager, openbox); another
-// program's window takes the focus; the screen is read back from the display.
+// program's window takes the focus; the screen is read back from the display;
+// a JACK client of the driver's plays the MIDI input.
 #include "DesktopSession.h"
+#include "JackServer.h"
+#include "MidiSender.h"
 
 #include "contract/PlatformDriver.h"
 
 #include "platform/Application.h"
 #include "platform/Keys.h"
+#include "platform/MidiInput.h"
 
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -54,7 +61,11 @@ int buttonNumber(plat::MouseButton b)
 
 class SdlDriver : public contract::Driver {
   public:
-    void tearDown() override { joinOutsider(); }
+    void tearDown() override
+    {
+        joinOutsider();
+        keys_.reset();
+    }
 
     void showFocused(plat::Form& form) override
     {
@@ -136,7 +147,47 @@ class SdlDriver : public contract::Driver {
         return shot.rgb.empty() ? 0xFFFFFFFF : shot.at(0, 0);
     }
 
+    // A MIDI keyboard stand-in: a JACK client's output on a server of the
+    // driver's own, started with the first MIDI case and kept for the rest.
+    int32_t midiInputDevice() override
+    {
+        if (!jack_) {
+            jack_ = std::make_unique<JackServer>();
+            setenv("JACK_DEFAULT_SERVER", jack_->name().c_str(), 1);
+            setenv("JACK_NO_START_SERVER", "1", 1);
+        }
+        if (!jack_->ready()) {
+            ADD_FAILURE() << "no JACK server of the test's own";
+            return -1;
+        }
+        keys_ = std::make_unique<MidiSender>(jack_->name(), "contractkeys");
+        for (int tries = 0; tries < 100; ++tries) {
+            for (int32_t id = 0, n = plat::midiInNumDevs(); id < n; ++id) {
+                AnsiString name;
+                if (plat::midiInDeviceName(id, name) && name == "contractkeys:out")
+                    return id;
+            }
+            usleep(20000);
+        }
+        ADD_FAILURE() << "the stand-in keyboard is not listed";
+        return -1;
+    }
+
+    void midiInputPlays(const std::vector<uint8_t>& bytes) override
+    {
+        if (!keys_)
+            return;
+        // What is sent after the server took up our connection reaches us.
+        keys_->awaitCycles();
+        keys_->send(bytes);
+    }
+
+    void midiInputVanishes() override { keys_.reset(); }
+
   private:
+    std::unique_ptr<JackServer> jack_;
+    std::unique_ptr<MidiSender> keys_;
+
     // The one thread that acts on the display while the test's loop runs.
     void joinOutsider()
     {

@@ -1,16 +1,23 @@
-// MIDI output devices on Linux. The list, in the system's order, is built
-// from a table of sources tried in turn: the ALSA sequencer's ports that take
-// output, the MIDI inputs of a running JACK server, then our own ports that
-// other programs connect to (a JACK port while a server runs, an ALSA
-// sequencer port while the sequencer exists). A source that is missing adds
-// nothing, without a word; no JACK server is ever started. Device -1, "Midi
-// Mapper", is the built-in synthesiser. RtMidi lists and drives the ALSA
-// ports (AlsaSequencer); JACK is asked directly, through the program's one
-// client (see JackClient and JackMidiOutput for why).
+// MIDI output on Linux (platform/MidiDevices.h).
 //
-// Each source opens an output object; every output remembers which notes it
-// has left sounding, so a reset can end exactly those and lift the pedal on
-// every channel, whatever the device.
+// What the system gives: the ALSA sequencer's ports that take output
+// (through RtMidi, AlsaSequencer), the MIDI inputs of a running JACK server
+// (asked directly, through the program's one client: see JackClient and
+// JackMidiOutput for why), and ports of our own that other programs connect
+// to (a JACK port while a server runs, an ALSA sequencer port while the
+// sequencer exists). The list, in the system's order, is built from a table
+// of these sources tried in turn; a source that is missing adds nothing,
+// without a word; no JACK server is ever started.
+//
+// What it lacks: a MIDI mapper and a reset. Device -1, "Midi Mapper", is
+// the built-in synthesiser (platform/synth); each open device is an output
+// object that remembers which notes it has left sounding, so a reset can
+// end exactly those and lift the pedal on every channel, whatever the
+// device.
+//
+// How it differs: devices are found again by port name when opened (numbers
+// shift as programs come and go), where winmm's ids stand still; the ports
+// take bytes, which the shared message header makes of each word.
 //
 // Contents
 //   outputs   what an open device is: send, reset, close
@@ -27,6 +34,7 @@
 #include "platform/synth/BuiltInSynth.h"
 
 #include "platform/MidiDevices.h"
+#include "platform/MidiMessage.h"
 
 #include <array>
 #include <bitset>
@@ -39,28 +47,9 @@ namespace {
 
 constexpr const char* portName = "MIDI out";
 constexpr size_t longestName = 31;
+constexpr uint8_t sustainController = 64;
 
 // ============================================================== outputs
-
-// Bytes in a channel or system message by its status byte; 0 for a data byte.
-size_t messageLength(uint8_t status)
-{
-    if (status < 0x80)
-        return 0;
-    if (status < 0xC0 || (status >= 0xE0 && status < 0xF0))
-        return 3;
-    if (status < 0xE0)
-        return 2;
-    switch (status) {
-    case 0xF1:
-    case 0xF3:
-        return 2;
-    case 0xF2:
-        return 3;
-    default:
-        return 1;
-    }
-}
 
 // An open device. The base keeps what the reset needs; a source's output
 // only writes messages and closes.
@@ -78,12 +67,12 @@ class MidiOutput {
     // on all 16 channels.
     void reset()
     {
-        for (uint32_t channel = 0; channel < 16; ++channel)
-            for (uint32_t note = 0; note < 128; ++note)
+        for (uint8_t channel = 0; channel < 16; ++channel)
+            for (uint8_t note = 0; note < 128; ++note)
                 if (sounding_[channel].test(note))
-                    send((0x80 | channel) | (note << 8));
-        for (uint32_t channel = 0; channel < 16; ++channel)
-            send((0xB0 | channel) | (64u << 8));
+                    send(plat::packMessage(plat::noteOffKind | channel, note));
+        for (uint8_t channel = 0; channel < 16; ++channel)
+            send(plat::packMessage(plat::controllerKind | channel, sustainController));
     }
 
     // Lets queued messages out, then lets go of the device; nothing is
@@ -93,26 +82,15 @@ class MidiOutput {
   protected:
     virtual void write(uint32_t message) = 0;
 
-    // The message as bytes for a byte-stream port; its length, 0 for none.
-    static size_t bytesOf(uint32_t message, unsigned char (&bytes)[3])
-    {
-        bytes[0] = static_cast<unsigned char>(message & 0xFF);
-        bytes[1] = static_cast<unsigned char>((message >> 8) & 0xFF);
-        bytes[2] = static_cast<unsigned char>((message >> 16) & 0xFF);
-        return messageLength(bytes[0]);
-    }
-
   private:
     void track(uint32_t message)
     {
-        const uint8_t status = message & 0xFF;
-        const uint8_t note = (message >> 8) & 0x7F;
-        const uint8_t velocity = (message >> 16) & 0x7F;
-        const int kind = status & 0xF0;
-        const int channel = status & 0x0F;
-        if (kind == 0x90 && velocity > 0)
+        const uint8_t kind = plat::kindOf(message);
+        const uint8_t channel = plat::channelOf(message);
+        const uint8_t note = plat::data1Of(message);
+        if (kind == plat::noteOnKind && plat::data2Of(message) > 0)
             sounding_[channel].set(note);
-        else if (kind == 0x80 || kind == 0x90)
+        else if (kind == plat::noteOffKind || kind == plat::noteOnKind)
             sounding_[channel].reset(note);
     }
 
@@ -142,8 +120,8 @@ class AlsaOutput final : public MidiOutput {
   private:
     void write(uint32_t message) override
     {
-        unsigned char bytes[3];
-        const size_t length = bytesOf(message, bytes);
+        uint8_t bytes[3];
+        const size_t length = plat::bytesOf(message, bytes);
         if (!out_ || length == 0)
             return;
         try {
@@ -166,8 +144,8 @@ class JackOutput final : public MidiOutput {
   private:
     void write(uint32_t message) override
     {
-        unsigned char bytes[3];
-        const size_t length = bytesOf(message, bytes);
+        uint8_t bytes[3];
+        const size_t length = plat::bytesOf(message, bytes);
         if (length > 0)
             jack_.send(bytes, length);
     }
@@ -249,7 +227,7 @@ AnsiString shownName(bool alsa, const std::string& port)
 // Never destroyed: the engine closes its device during static destruction,
 // which may come after this module's own statics would have gone.
 struct MidiState {
-    std::vector<sdlmidi::Device> devices;
+    std::vector<plat::midi::Device> devices;
     bool listed = false;
     std::map<plat::MidiHandle, std::unique_ptr<MidiOutput>> open;
     plat::MidiHandle nextHandle = 1;
@@ -261,52 +239,22 @@ MidiState& state()
     return *s;
 }
 
-// ALSA sequencer ports that take output, found again by their full name when
-// opened: numbers shift when other programs come and go.
-void listAlsa(std::vector<sdlmidi::Port>& out)
+// ALSA sequencer ports that take output.
+void listAlsa(std::vector<plat::midi::Port>& out)
 {
-    std::unique_ptr<RtMidiOut> alsa = alsaseq::connectOut();
-    if (!alsa)
-        return;
-    try {
-        unsigned int n = alsa->getPortCount();
-        for (unsigned int i = 0; i < n; ++i) {
-            std::string port = alsa->getPortName(i);
-            if (!port.empty() && !alsaseq::isOurs(port))
-                out.push_back({port, shownName(true, port)});
-        }
-    } catch (...) {
-        // A source that fails half-way lists what it gave so far.
-    }
+    for (const std::string& port : alsaseq::outputPorts())
+        out.push_back({port, shownName(true, port)});
 }
 
 std::unique_ptr<MidiOutput> openAlsa(const std::string& port, uint32_t& result)
 {
-    std::unique_ptr<RtMidiOut> out = alsaseq::connectOut();
-    if (!out) {
-        result = plat::midiResultNoDriver;
+    std::unique_ptr<RtMidiOut> out = alsaseq::openOutput(port, portName, result);
+    if (!out)
         return nullptr;
-    }
-    try {
-        unsigned int n = out->getPortCount();
-        for (unsigned int i = 0; i < n; ++i)
-            if (out->getPortName(i) == port) {
-                out->openPort(i, portName);
-                if (!out->isPortOpen()) {
-                    result = plat::midiResultAllocated;
-                    return nullptr;
-                }
-                return std::make_unique<AlsaOutput>(std::move(out));
-            }
-    } catch (...) {
-        result = plat::midiResultAllocated;
-        return nullptr;
-    }
-    result = plat::midiResultBadDevice;
-    return nullptr;
+    return std::make_unique<AlsaOutput>(std::move(out));
 }
 
-void listJack(std::vector<sdlmidi::Port>& out)
+void listJack(std::vector<plat::midi::Port>& out)
 {
     for (const std::string& port : jackports::midiInputs())
         out.push_back({port, shownName(false, port)});
@@ -328,7 +276,7 @@ std::unique_ptr<MidiOutput> openJack(const std::string& destination, uint32_t& r
 constexpr const char* ownJackName = "Kelvara Piano (JACK port)";
 constexpr const char* ownAlsaName = "Kelvara Piano (ALSA port)";
 
-void listOwnJack(std::vector<sdlmidi::Port>& out)
+void listOwnJack(std::vector<plat::midi::Port>& out)
 {
     // The JACK source has just asked the server; an answer from it is what
     // tells us one runs.
@@ -341,32 +289,18 @@ std::unique_ptr<MidiOutput> openOwnJack(const std::string&, uint32_t& result)
     return openJack("", result);
 }
 
-void listOwnAlsa(std::vector<sdlmidi::Port>& out)
+void listOwnAlsa(std::vector<plat::midi::Port>& out)
 {
     if (alsaseq::present())
         out.push_back({"", ownAlsaName});
 }
 
 // A client "Kelvara Piano" with a port that others read from and subscribe
-// to; we connect it to nothing.
+// to.
 std::unique_ptr<MidiOutput> openOwnAlsa(const std::string&, uint32_t& result)
 {
-    std::unique_ptr<RtMidiOut> out = alsaseq::connectOut();
+    std::unique_ptr<RtMidiOut> out = alsaseq::openOwnOutput(portName);
     if (!out) {
-        result = plat::midiResultNoDriver;
-        return nullptr;
-    }
-    // A port of our own is never "open" to RtMidi (that means connected to
-    // another port), so only its error says the port could not be made.
-    bool failed = false;
-    try {
-        out->setErrorCallback(alsaseq::noteError, &failed);
-        out->openVirtualPort(portName);
-        out->setErrorCallback(alsaseq::ignoreError, nullptr);
-    } catch (...) {
-        failed = true;
-    }
-    if (failed) {
         result = plat::midiResultAllocated;
         return nullptr;
     }
@@ -387,7 +321,7 @@ std::unique_ptr<MidiOutput> openSynth(const std::string&, uint32_t& result)
 // one of them by the port it listed.
 struct MidiSource {
     const char* name;
-    void (*list)(std::vector<sdlmidi::Port>& out);
+    void (*list)(std::vector<plat::midi::Port>& out);
     std::unique_ptr<MidiOutput> (*open)(const std::string& port, uint32_t& result);
 };
 
@@ -403,15 +337,15 @@ constexpr MidiSource mapperSource{"built-in synthesiser", nullptr, openSynth};
 
 void listDevices()
 {
-    sdldesk::quietLibraries();
+    plat::posix::quietLibraries();
     MidiState& s = state();
     jackclient::closeIfServerGone();
     s.devices.clear();
-    std::vector<sdlmidi::Port> ports;
+    std::vector<plat::midi::Port> ports;
     for (const MidiSource& source : midiSources) {
         ports.clear();
         source.list(ports);
-        for (sdlmidi::Port& port : ports)
+        for (plat::midi::Port& port : ports)
             s.devices.push_back({source.name, std::move(port.id), std::move(port.name)});
     }
     s.listed = true;
@@ -435,18 +369,18 @@ MidiOutput* find(plat::MidiHandle handle)
 
 // ============================================================== the table, for tests
 
-const std::vector<sdlmidi::Device>& sdlmidi::listedDevices()
+const std::vector<plat::midi::Device>& plat::midi::listedDevices()
 {
     listDevices();
     return state().devices;
 }
 
-void sdlmidi::setSequencerDevice(const std::string& path)
+void plat::midi::setSequencerDevice(const std::string& path)
 {
     alsaseq::setDevice(path);
 }
 
-AnsiString sdlmidi::shownPortName(bool alsa, const std::string& port)
+AnsiString plat::midi::shownPortName(bool alsa, const std::string& port)
 {
     return shownName(alsa, port);
 }
@@ -470,13 +404,13 @@ bool plat::midiOutDeviceName(int32_t id, AnsiString& name)
 {
     if (!state().listed)
         listDevices();
-    return sdlmidi::nameAt(state().devices, id, name);
+    return plat::midi::nameAt(state().devices, id, name);
 }
 
 uint32_t plat::midiOutOpen(MidiHandle& handle, int32_t id)
 {
     handle = 0;
-    sdldesk::quietLibraries();
+    plat::posix::quietLibraries();
     MidiState& s = state();
     const MidiSource* source = &mapperSource;
     std::string port;

@@ -1,6 +1,15 @@
-// MIDI output through winmm, one call each, with the built-in synthesiser
-// (platform/synth/WindowsSynth.h) as device 0 when its SoundFont loads: the
-// system's devices then follow it, each one place further on.
+// MIDI output on Windows (platform/MidiDevices.h).
+//
+// What the system gives: winmm's midiOut calls, which the seam copies one
+// for one (ids, the mapper, reset, result codes are winmm's own).
+//
+// What it lacks: nothing the seam asks for.
+//
+// How it differs: the built-in synthesiser (platform/synth/WindowsSynth.h)
+// is device 0 when its SoundFont loads, the system's devices each one place
+// further on; nothing to list or find by name (ids stand still while
+// the program runs), no ports of our own, and the driver's reset ends every
+// note where the other backends track what they left sounding.
 #include "platform/MidiDevices.h"
 
 #include "platform/synth/WindowsSynth.h"
