@@ -5,25 +5,19 @@
 #include <jack/midiport.h>
 
 #include <cerrno>
-
-namespace {
-
-constexpr size_t queueBytes = 1 << 16;
-
-} // namespace
+#include <cstring>
 
 MidiSender::MidiSender(const std::string& serverName, const std::string& clientName)
 {
-    queue_ = jack_ringbuffer_create(queueBytes);
     jack_status_t status{};
     client_ = jack_client_open(clientName.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
                                &status, serverName.c_str());
-    if (!client_ || !queue_)
+    if (!client_)
         return;
     jack_set_process_callback(client_, &MidiSender::process, this);
-    jack_port_t* port = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    if (port && jack_activate(client_) == 0)
-        port_ = port;
+    port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (port_ && jack_activate(client_) != 0)
+        port_ = nullptr; // no cycle ran
 }
 
 MidiSender::~MidiSender()
@@ -32,8 +26,6 @@ MidiSender::~MidiSender()
         jack_deactivate(client_);
         jack_client_close(client_);
     }
-    if (queue_)
-        jack_ringbuffer_free(queue_);
 }
 
 std::string MidiSender::portName() const
@@ -75,14 +67,12 @@ bool MidiSender::awaitCycles(int cycles, int timeoutMs) const
 
 bool MidiSender::send(const std::vector<uint8_t>& bytes)
 {
-    if (!queue_ || bytes.empty() || bytes.size() > 255)
+    if (bytes.empty() || bytes.size() > 255)
         return false;
-    if (jack_ringbuffer_write_space(queue_) < bytes.size() + 1)
-        return false;
-    const auto length = static_cast<char>(bytes.size());
-    jack_ringbuffer_write(queue_, &length, 1);
-    jack_ringbuffer_write(queue_, reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return true;
+    uint8_t record[256];
+    record[0] = static_cast<uint8_t>(bytes.size());
+    std::memcpy(record + 1, bytes.data(), bytes.size());
+    return queue_.pushAll(record, bytes.size() + 1);
 }
 
 int MidiSender::process(jack_nframes_t frames, void* self)
@@ -91,16 +81,15 @@ int MidiSender::process(jack_nframes_t frames, void* self)
     s->cycles_.fetch_add(1, std::memory_order_relaxed);
     void* buffer = jack_port_get_buffer(s->port_, frames);
     jack_midi_clear_buffer(buffer);
-    unsigned char length = 0;
-    // The writer puts the length first, then the bytes: a message counts
-    // only once all of it is there.
-    while (jack_ringbuffer_peek(s->queue_, reinterpret_cast<char*>(&length), 1) == 1 &&
-           jack_ringbuffer_read_space(s->queue_) >= 1u + length) {
+    uint8_t length = 0;
+    // A message is pushed whole, so its length and bytes are there together.
+    while (s->queue_.peek(length)) {
         jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, length);
         if (!event)
             break;
-        jack_ringbuffer_read_advance(s->queue_, 1);
-        jack_ringbuffer_read(s->queue_, reinterpret_cast<char*>(event), length);
+        for (size_t i = 0; i < length; ++i)
+            s->queue_.peekAt(1 + i, event[i]);
+        s->queue_.drop(1u + length);
     }
     return 0;
 }
