@@ -2,10 +2,11 @@
 
 #include "ChildProcess.h"
 
+#include "platform/midi/JackCycleOrder.h"
+
 #include <jack/midiport.h>
 
 #include <cerrno>
-#include <cstring>
 
 MidiSender::MidiSender(const std::string& serverName, const std::string& clientName)
 {
@@ -67,29 +68,22 @@ bool MidiSender::awaitCycles(int cycles, int timeoutMs) const
 
 bool MidiSender::send(const std::vector<uint8_t>& bytes)
 {
-    if (bytes.empty() || bytes.size() > 255)
-        return false;
-    uint8_t record[256];
-    record[0] = static_cast<uint8_t>(bytes.size());
-    std::memcpy(record + 1, bytes.data(), bytes.size());
-    return queue_.pushAll(record, bytes.size() + 1);
+    return pushMessage(queue_, bytes.data(), bytes.size());
 }
 
 int MidiSender::process(jack_nframes_t frames, void* self)
 {
     auto* s = static_cast<MidiSender*>(self);
+    jackcycle::cycleEntered();
     s->cycles_.fetch_add(1, std::memory_order_relaxed);
     void* buffer = jack_port_get_buffer(s->port_, frames);
     jack_midi_clear_buffer(buffer);
-    uint8_t length = 0;
-    // A message is pushed whole, so its length and bytes are there together.
-    while (s->queue_.peek(length)) {
-        jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, length);
-        if (!event)
+    uint8_t message[longestRingMessage];
+    while (const size_t length = peekMessage(s->queue_, message)) {
+        if (jack_midi_event_write(buffer, 0, message, length) != 0)
             break;
-        for (size_t i = 0; i < length; ++i)
-            s->queue_.peekAt(1 + i, event[i]);
-        s->queue_.drop(1u + length);
+        dropMessage(s->queue_, length);
     }
+    jackcycle::cycleLeft();
     return 0;
 }

@@ -3,7 +3,7 @@
 // is given at the start of the next cycle, in order: a MIDI keyboard or a
 // sequencer as the program's input sees one. The real-time side takes the
 // messages from a single-producer single-consumer ring.
-#include "base/SpscRing.h"
+#include "platform/midi/MessageRing.h"
 
 #include <jack/jack.h>
 

@@ -1,4 +1,5 @@
 #include "platform/midi/JackClient.h"
+#include "platform/midi/JackCycleOrder.h"
 
 #include "platform/posix/LibraryNoise.h"
 
@@ -57,6 +58,7 @@ int process(jack_nframes_t frames, void*)
 {
     Client& c = client();
     c.busy.fetch_add(1);
+    jackcycle::cycleEntered();
     // Before the users, so that one writing to its port this cycle writes
     // after the clearing.
     const int ports = c.portCount.load(std::memory_order_acquire);
@@ -66,6 +68,7 @@ int process(jack_nframes_t frames, void*)
     for (auto& slot : c.users)
         if (JackCycleUser* user = slot.load())
             user->process(frames);
+    jackcycle::cycleLeft();
     c.busy.fetch_sub(1);
     return 0;
 }

@@ -3,7 +3,6 @@
 #include <jack/midiport.h>
 
 #include <cerrno>
-#include <cstring>
 #include <time.h>
 
 namespace {
@@ -55,13 +54,8 @@ JackMidiOutput::~JackMidiOutput()
 
 void JackMidiOutput::send(const uint8_t* bytes, size_t count)
 {
-    if (!ring_ || count == 0 || count > 255 || !live())
-        return;
-    // One length byte, then the message, whole; a full buffer drops it.
-    uint8_t record[256];
-    record[0] = static_cast<uint8_t>(count);
-    std::memcpy(record + 1, bytes, count);
-    ring_->pushAll(record, count + 1);
+    if (ring_ && live())
+        pushMessage(*ring_, bytes, count); // a full buffer drops the message
 }
 
 void JackMidiOutput::process(jack_nframes_t frames)
@@ -76,19 +70,11 @@ void JackMidiOutput::process(jack_nframes_t frames)
     if (!connected && !carried_ && waitForConnection_)
         return;
     carried_ = true;
-    uint8_t length = 0;
-    // A message is pushed whole, so its length and bytes are there together.
-    while (ring_->peek(length)) {
-        if (!connected) {
-            ring_->drop(1u + length);
-            continue;
-        }
-        jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, length);
-        if (!event)
+    uint8_t message[longestRingMessage];
+    while (const size_t length = peekMessage(*ring_, message)) {
+        if (connected && jack_midi_event_write(buffer, 0, message, length) != 0)
             break; // the period is full: the rest goes out in the next one
-        for (size_t i = 0; i < length; ++i)
-            ring_->peekAt(1 + i, event[i]);
-        ring_->drop(1u + length);
+        dropMessage(*ring_, length);
     }
 }
 

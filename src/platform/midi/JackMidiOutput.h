@@ -14,8 +14,8 @@
 // away), what is sent goes nowhere: kept, it would all sound at once if the
 // port were connected again, including notes whose ends were dropped from a
 // full buffer.
-#include "base/SpscRing.h"
 #include "platform/midi/JackClient.h"
+#include "platform/midi/MessageRing.h"
 
 #include <jack/jack.h>
 
