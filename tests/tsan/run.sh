@@ -38,6 +38,19 @@ chmod 644 "$logs/suppressions.txt"
 # the run is collected. The exit code still tells (66) when one was made.
 export TSAN_OPTIONS="log_path=$logs/report suppressions=$logs/suppressions.txt halt_on_error=0 second_deadlock_stack=1"
 
+# A case that was renamed would lose its label without a word: each name in
+# the labels must be a case of the tree.
+cases=$(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p' | sed 's/  # .*//')
+labelled=$(find "$build" -name tsan_labels.cmake -exec sed -n 's/^set_tests_properties(\[==\[\(.*\)\]==\].*/\1/p' {} +)
+stale=0
+while IFS= read -r name; do
+  if [ -n "$name" ] && ! grep -qxF -- "$name" <<<"$cases"; then
+    echo "a ThreadSanitizer label names no test: $name" >&2
+    stale=1
+  fi
+done <<<"$labelled"
+[ "$stale" -eq 0 ] || exit 1
+
 # The cases that need more than one try at this stage's speed, or cannot run
 # at it, carry a label set beside each, with its reason (kelvara_tsan in
 # tests/CMakeLists.txt): "tsan-slow" gets two more tries when it misses a
