@@ -12,10 +12,12 @@
 
 #include "platform/MidiDevices.h"
 #include "platform/MidiInput.h"
+#include "platform/midi/JackClient.h"
 #include "platform/midi/MidiSources.h"
 #include "platform/synth/BuiltInSynth.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -355,6 +357,40 @@ TEST(SdlMidi, SwitchingDevicesWhileAnotherProgramPatchesKeepsOurPortsAndCutsThei
     EXPECT_TRUE(listener.waitForCount(1, 3000));
     EXPECT_EQ(listener.messages(), std::vector<std::string>{"90 3c 64"}) << "nothing old, nothing lost";
     plat::midiOutClose(h);
+}
+
+// What a closing frees must outlive the cycle that is using it, however long
+// that cycle takes on a slow machine: detaching waits for it, with no limit
+// after which it would free what the cycle still reads.
+TEST(SdlMidi, DetachingWaitsForTheCycleInProgressHoweverLongItTakes)
+{
+    leaveEarlierServers();
+    JackServer jack;
+    ASSERT_TRUE(jack.ready());
+    setenv("JACK_DEFAULT_SERVER", jack.name().c_str(), 1);
+    ASSERT_GE(indexOf(namesWithJack(), ownJackPort), 0);
+
+    struct SlowCycle final : JackCycleUser {
+        std::atomic<bool> entered{false}, release{false};
+        void process(jack_nframes_t) override
+        {
+            entered = true;
+            while (!release)
+                sched_yield();
+        }
+    } slow;
+    ASSERT_TRUE(jackclient::attach(&slow));
+    ASSERT_TRUE(waitUntil([&] { return slow.entered.load(); }, 3000, 5));
+    std::atomic<bool> detached{false};
+    std::thread closing([&] {
+        jackclient::detach(&slow);
+        detached = true;
+    });
+    sleepMs(800);
+    const bool early = detached;
+    slow.release = true;
+    closing.join();
+    EXPECT_FALSE(early) << "detach returned while the cycle was still inside";
 }
 
 // No ALSA sequencer here: a file in its place makes the table list what it
