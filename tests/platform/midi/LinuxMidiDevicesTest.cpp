@@ -344,6 +344,8 @@ TEST(SdlMidi, SwitchingDevicesWhileAnotherProgramPatchesKeepsOurPortsAndCutsThei
     patchbay.join();
     EXPECT_EQ(failed, 0);
     plat::midiInCloseAll();
+    // A client sees a changed graph from the next cycle on.
+    ASSERT_TRUE(keys.awaitCycles());
     EXPECT_EQ(keys.connectionCount(), 0) << "our device port kept a connection";
     jack_port_t* out = jack_port_by_name(listener.client(), "Kelvara Piano:MIDI out");
     ASSERT_NE(out, nullptr) << "the port went with the closing";
