@@ -2,23 +2,16 @@
 
 #include "ChildProcess.h"
 
+#include "platform/midi/JackCycleOrder.h"
+
 #include <jack/midiport.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace {
-
-constexpr size_t queueBytes = 1 << 16;
-
-// What the process callback puts in the queue before a message's bytes.
-struct Head {
-    jack_time_t frameUs;
-    jack_time_t callbackUs;
-    uint32_t offset;
-    uint32_t size;
-};
 
 timespec realtimeAfterUs(jack_time_t us)
 {
@@ -54,8 +47,6 @@ MidiRecorder::~MidiRecorder()
         jack_deactivate(client_);
         jack_client_close(client_);
     }
-    if (queue_)
-        jack_ringbuffer_free(queue_);
     if (semaphoreReady_)
         sem_destroy(&arrived_);
 }
@@ -71,11 +62,6 @@ bool MidiRecorder::open(const std::string& clientName, const std::string& server
         return false;
     }
     semaphoreReady_ = true;
-    queue_ = jack_ringbuffer_create(queueBytes);
-    if (!queue_) {
-        error_ = "no ring buffer";
-        return false;
-    }
     jack_status_t status{};
     if (serverName.empty())
         client_ = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
@@ -161,26 +147,33 @@ int MidiRecorder::process(jack_nframes_t frames, void* self)
     auto* r = static_cast<MidiRecorder*>(self);
     jack_time_t entered = jack_get_time();
     jack_port_t* port = r->port_;
-    if (!port)
-        return 0;
+    if (port) {
+        jackcycle::cycleEntered();
+        r->record(port, frames, entered);
+        jackcycle::cycleLeft();
+    }
+    return 0;
+}
+
+void MidiRecorder::record(jack_port_t* port, jack_nframes_t frames, jack_time_t entered)
+{
     void* buffer = jack_port_get_buffer(port, frames);
-    jack_nframes_t cycleStart = jack_last_frame_time(r->client_);
+    jack_nframes_t cycleStart = jack_last_frame_time(client_);
     jack_nframes_t count = jack_midi_get_event_count(buffer);
     bool any = false;
     for (jack_nframes_t i = 0; i < count; ++i) {
         jack_midi_event_t in;
         if (jack_midi_event_get(&in, buffer, i) != 0 || in.size == 0 || in.size > 255)
             continue;
-        Head h{jack_frames_to_time(r->client_, cycleStart + in.time), entered, in.time, static_cast<uint32_t>(in.size)};
-        if (jack_ringbuffer_write_space(r->queue_) < sizeof h + in.size)
+        Record rec{
+            jack_frames_to_time(client_, cycleStart + in.time), entered, in.time, static_cast<uint32_t>(in.size), {}};
+        std::memcpy(rec.bytes, in.buffer, in.size);
+        if (!queue_.push(rec))
             break;
-        jack_ringbuffer_write(r->queue_, reinterpret_cast<const char*>(&h), sizeof h);
-        jack_ringbuffer_write(r->queue_, reinterpret_cast<const char*>(in.buffer), in.size);
         any = true;
     }
     if (any)
-        sem_post(&r->arrived_);
-    return 0;
+        sem_post(&arrived_);
 }
 
 int MidiRecorder::xrun(void* self)
@@ -191,23 +184,13 @@ int MidiRecorder::xrun(void* self)
 
 bool MidiRecorder::pop(MidiEvent& event)
 {
-    if (!queue_)
+    Record rec;
+    if (!queue_.pop(rec))
         return false;
-    Head h{};
-    // The callback writes a message's head and its bytes one after the
-    // other: a head may already be readable while its bytes are not.
-    size_t readable = jack_ringbuffer_read_space(queue_);
-    if (readable < sizeof h)
-        return false;
-    jack_ringbuffer_peek(queue_, reinterpret_cast<char*>(&h), sizeof h);
-    if (readable < sizeof h + h.size)
-        return false;
-    jack_ringbuffer_read_advance(queue_, sizeof h);
-    event.frameUs = h.frameUs;
-    event.callbackUs = h.callbackUs;
-    event.offset = h.offset;
-    event.bytes.resize(h.size);
-    jack_ringbuffer_read(queue_, reinterpret_cast<char*>(event.bytes.data()), h.size);
+    event.frameUs = rec.frameUs;
+    event.callbackUs = rec.callbackUs;
+    event.offset = rec.offset;
+    event.bytes.assign(rec.bytes, rec.bytes + rec.size);
     return true;
 }
 
@@ -248,8 +231,6 @@ void MidiRecorder::waitQuiet(int quietMs, int timeoutMs)
 
 bool MidiRecorder::next(MidiEvent& event, jack_time_t deadlineUs)
 {
-    if (!queue_)
-        return false;
     for (;;) {
         while (pop(event))
             if (event.isChannelMessage())

@@ -6,8 +6,9 @@
 // event's offset, converted by JACK's own estimate of the cycle times).
 // Tests read the messages as text like "90 3c 64"; the latency harness takes
 // the stamped channel messages one by one.
+#include "base/SpscRing.h"
+
 #include <jack/jack.h>
-#include <jack/ringbuffer.h>
 #include <semaphore.h>
 
 #include <atomic>
@@ -87,12 +88,22 @@ class MidiRecorder {
   private:
     static int process(jack_nframes_t frames, void* self);
     static int xrun(void* self);
+    // The process step proper, between the marks of the cycle's order.
+    void record(jack_port_t* port, jack_nframes_t frames, jack_time_t entered);
     // Takes the oldest message out of the queue.
     bool pop(MidiEvent& event);
 
     jack_client_t* client_ = nullptr;
     std::atomic<jack_port_t*> port_{nullptr};
-    jack_ringbuffer_t* queue_ = nullptr;
+    // From the process callback to whoever reads the messages.
+    struct Record {
+        jack_time_t frameUs;
+        jack_time_t callbackUs;
+        uint32_t offset;
+        uint32_t size;
+        uint8_t bytes[255];
+    };
+    SpscRing<Record> queue_{4096};
     sem_t arrived_{};
     bool semaphoreReady_ = false;
     std::atomic<uint32_t> xruns_{0};

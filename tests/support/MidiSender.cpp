@@ -2,28 +2,23 @@
 
 #include "ChildProcess.h"
 
+#include "platform/midi/JackCycleOrder.h"
+
 #include <jack/midiport.h>
 
 #include <cerrno>
 
-namespace {
-
-constexpr size_t queueBytes = 1 << 16;
-
-} // namespace
-
 MidiSender::MidiSender(const std::string& serverName, const std::string& clientName)
 {
-    queue_ = jack_ringbuffer_create(queueBytes);
     jack_status_t status{};
     client_ = jack_client_open(clientName.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
                                &status, serverName.c_str());
-    if (!client_ || !queue_)
+    if (!client_)
         return;
     jack_set_process_callback(client_, &MidiSender::process, this);
-    jack_port_t* port = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    if (port && jack_activate(client_) == 0)
-        port_ = port;
+    port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (port_ && jack_activate(client_) != 0)
+        port_ = nullptr; // no cycle ran
 }
 
 MidiSender::~MidiSender()
@@ -32,8 +27,6 @@ MidiSender::~MidiSender()
         jack_deactivate(client_);
         jack_client_close(client_);
     }
-    if (queue_)
-        jack_ringbuffer_free(queue_);
 }
 
 std::string MidiSender::portName() const
@@ -75,32 +68,22 @@ bool MidiSender::awaitCycles(int cycles, int timeoutMs) const
 
 bool MidiSender::send(const std::vector<uint8_t>& bytes)
 {
-    if (!queue_ || bytes.empty() || bytes.size() > 255)
-        return false;
-    if (jack_ringbuffer_write_space(queue_) < bytes.size() + 1)
-        return false;
-    const auto length = static_cast<char>(bytes.size());
-    jack_ringbuffer_write(queue_, &length, 1);
-    jack_ringbuffer_write(queue_, reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return true;
+    return pushMessage(queue_, bytes.data(), bytes.size());
 }
 
 int MidiSender::process(jack_nframes_t frames, void* self)
 {
     auto* s = static_cast<MidiSender*>(self);
+    jackcycle::cycleEntered();
     s->cycles_.fetch_add(1, std::memory_order_relaxed);
     void* buffer = jack_port_get_buffer(s->port_, frames);
     jack_midi_clear_buffer(buffer);
-    unsigned char length = 0;
-    // The writer puts the length first, then the bytes: a message counts
-    // only once all of it is there.
-    while (jack_ringbuffer_peek(s->queue_, reinterpret_cast<char*>(&length), 1) == 1 &&
-           jack_ringbuffer_read_space(s->queue_) >= 1u + length) {
-        jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, length);
-        if (!event)
+    uint8_t message[longestRingMessage];
+    while (const size_t length = peekMessage(s->queue_, message)) {
+        if (jack_midi_event_write(buffer, 0, message, length) != 0)
             break;
-        jack_ringbuffer_read_advance(s->queue_, 1);
-        jack_ringbuffer_read(s->queue_, reinterpret_cast<char*>(event), length);
+        dropMessage(s->queue_, length);
     }
+    jackcycle::cycleLeft();
     return 0;
 }

@@ -2,9 +2,10 @@
 // A JACK client with one MIDI output port, "client:out", that plays what it
 // is given at the start of the next cycle, in order: a MIDI keyboard or a
 // sequencer as the program's input sees one. The real-time side takes the
-// messages from a lock-free queue.
+// messages from a single-producer single-consumer ring.
+#include "platform/midi/MessageRing.h"
+
 #include <jack/jack.h>
-#include <jack/ringbuffer.h>
 
 #include <atomic>
 #include <cstdint>
@@ -45,7 +46,9 @@ class MidiSender {
     static int process(jack_nframes_t frames, void* self);
 
     jack_client_t* client_ = nullptr;
+    // Set before the client is activated: its process step reads it.
     jack_port_t* port_ = nullptr;
-    jack_ringbuffer_t* queue_ = nullptr;
+    // Each message as its length, then its bytes.
+    SpscRing<uint8_t> queue_{1 << 16};
     std::atomic<uint64_t> cycles_{0};
 };

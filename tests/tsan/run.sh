@@ -38,25 +38,28 @@ chmod 644 "$logs/suppressions.txt"
 # the run is collected. The exit code still tells (66) when one was made.
 export TSAN_OPTIONS="log_path=$logs/report suppressions=$logs/suppressions.txt halt_on_error=0 second_deadlock_stack=1"
 
-# Left out: the long random session of the stuck-note test, which under
-# ThreadSanitizer takes longer than all the rest together (over ten minutes;
-# the AddressSanitizer stage runs it), and eight end-to-end and device tests that fail
-# only at this stage's speed, each an open question about the program when
-# it runs this slowly: the first messages to a JACK port just opened and the
-# last before it closes are lost (start-up volume, reset, the first note to a
-# device just opened), and a newly chosen
-# instrument sounds like the old one while its samples load.
-skip='^StuckNoteSession\.|^PianoAtScale\.TwiceTheSize|^OutputRouting\.TheChosenDevice|^LinuxMidiOutput\.JackInputsAreListed'
-skip+='|^PianoOnMapper\.EachKeyPlaysItsPitch'
-skip+='|^PianoOnJack\.KeysMouseAndMenus|^LinuxMidiOutput\.WhatIsPlayedWhileTheConnectionIsLost'
-skip+='|^LinuxMidiOutput\.AfterTheServerVanishesADeviceOnItsSuccessor'
-# At this stage's speed part of a 600-message burst into our JACK
-# input is lost; the normal build and the benchmark see every message.
-skip+='|^JackInput\.ABurstArrivesWholeAndInOrder'
+# A case that was renamed would lose its label without a word: each name in
+# the labels must be a case of the tree.
+cases=$(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p' | sed 's/  # .*//')
+labelled=$(find "$build" -name tsan_labels.cmake -exec sed -n 's/^set_tests_properties(\[==\[\(.*\)\]==\].*/\1/p' {} +)
+stale=0
+while IFS= read -r name; do
+  if [ -n "$name" ] && ! grep -qxF -- "$name" <<<"$cases"; then
+    echo "a ThreadSanitizer label names no test: $name" >&2
+    stale=1
+  fi
+done <<<"$labelled"
+[ "$stale" -eq 0 ] || exit 1
+
+# The cases that need more than one try at this stage's speed, or cannot run
+# at it, carry a label set beside each, with its reason (kelvara_tsan in
+# tests/CMakeLists.txt): "tsan-slow" gets two more tries when it misses a
+# wall-clock limit, "tsan-skip" is left out. Everything else runs once; a
+# report from any try still fails the stage below.
 status=0
-# A test that misses a wall-clock limit at this speed gets two more tries;
-# a report from any try still fails the stage below.
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:3 -E "$skip" || status=$?
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 -LE '^tsan-(slow|skip)$' || status=$?
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:3 -L '^tsan-slow$' \
+  || status=$?
 
 shopt -s nullglob
 reports=("$logs"/report.*)

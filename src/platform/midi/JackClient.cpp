@@ -1,11 +1,15 @@
 #include "platform/midi/JackClient.h"
+#include "platform/midi/JackCycleOrder.h"
 
 #include "platform/posix/LibraryNoise.h"
 
 #include "platform/Time.h"
 
+#include <jack/midiport.h>
+
 #include <atomic>
 #include <sched.h>
+#include <string>
 
 namespace {
 
@@ -13,11 +17,18 @@ constexpr const char* clientName = "Kelvara Piano";
 // A missing server is asked again for a list only after this long: the
 // program lists its devices twice at start-up.
 constexpr uint32_t listingRetryMs = 1000;
-// The output and the inputs, with room to spare.
+// The output and the inputs, with room to spare; the same for their ports
+// (the output's, our own input's and the device's).
 constexpr int userSlots = 4;
-// How long detaching waits for a cycle in progress (a cycle takes micro-
-// seconds; this only bounds a server that stops mid-cycle).
-constexpr uint32_t detachWaitMs = 500;
+constexpr int portSlots = 4;
+
+// A port of ours, registered for as long as the client lives.
+struct Port {
+    std::string name;              // main thread only
+    bool taken = false;            // main thread only
+    jack_port_t* handle = nullptr; // set before the cycle may see the slot
+    bool output = false;
+};
 
 struct Client {
     jack_client_t* handle = nullptr;
@@ -30,6 +41,10 @@ struct Client {
     // be holding it.
     std::atomic<JackCycleUser*> users[userSlots] = {};
     std::atomic<int> busy{0};
+    // The cycle reads the first portCount slots; a slot is filled before the
+    // count that shows it, and not changed again while the client lives.
+    Port ports[portSlots];
+    std::atomic<int> portCount{0};
 };
 
 // Never destroyed: the engine closes its devices during static destruction.
@@ -43,9 +58,17 @@ int process(jack_nframes_t frames, void*)
 {
     Client& c = client();
     c.busy.fetch_add(1);
+    jackcycle::cycleEntered();
+    // Before the users, so that one writing to its port this cycle writes
+    // after the clearing.
+    const int ports = c.portCount.load(std::memory_order_acquire);
+    for (int i = 0; i < ports; ++i)
+        if (c.ports[i].output)
+            jack_midi_clear_buffer(jack_port_get_buffer(c.ports[i].handle, frames));
     for (auto& slot : c.users)
         if (JackCycleUser* user = slot.load())
             user->process(frames);
+    jackcycle::cycleLeft();
     c.busy.fetch_sub(1);
     return 0;
 }
@@ -125,6 +148,10 @@ void jackclient::closeIfServerGone()
     c.handle = nullptr;
     for (auto& slot : c.users)
         slot = nullptr;
+    // The ports went with the client, whose cycles have ended.
+    c.portCount = 0;
+    for (Port& port : c.ports)
+        port = Port{};
     ++c.generation;
 }
 
@@ -161,10 +188,48 @@ void jackclient::detach(JackCycleUser* user)
 
 void jackclient::waitOutCycle()
 {
-    Client& c = client();
-    const uint32_t start = plat::timeGetTime();
-    while (c.handle && c.busy.load() > 0 && plat::timeGetTime() - start < detachWaitMs)
+    // No time limit: giving up would let the caller free what the cycle
+    // still uses.
+    while (client().busy.load() > 0)
         sched_yield();
+}
+
+jack_port_t* jackclient::takePort(const char* shortName, unsigned long flags)
+{
+    Client& c = client();
+    if (!c.handle)
+        return nullptr;
+    const bool output = (flags & JackPortIsOutput) != 0;
+    const int count = c.portCount.load(std::memory_order_relaxed);
+    for (int i = 0; i < count; ++i) {
+        Port& port = c.ports[i];
+        if (port.name != shortName)
+            continue;
+        if (port.taken || port.output != output)
+            return nullptr;
+        port.taken = true;
+        return port.handle;
+    }
+    if (count == portSlots)
+        return nullptr;
+    jack_port_t* handle = jack_port_register(c.handle, shortName, JACK_DEFAULT_MIDI_TYPE, flags, 0);
+    if (!handle)
+        return nullptr;
+    c.ports[count] = Port{shortName, true, handle, output};
+    c.portCount.store(count + 1, std::memory_order_release);
+    return handle;
+}
+
+void jackclient::releasePort(jack_port_t* handle)
+{
+    Client& c = client();
+    const int count = c.portCount.load(std::memory_order_relaxed);
+    for (int i = 0; i < count; ++i)
+        if (handle && c.ports[i].handle == handle) {
+            if (c.alive)
+                jack_port_disconnect(c.handle, handle);
+            c.ports[i].taken = false;
+        }
 }
 
 bool jackclient::isOurs(const char* fullPortName)

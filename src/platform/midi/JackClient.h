@@ -12,6 +12,16 @@
 // afterwards undoes the new one's entries or crashes. So every way in here
 // first closes the client of a server that has gone away.
 //
+// The client is the one owner of our ports: each is registered the first
+// time it is asked for and stays registered while the client lives, and
+// nothing else registers or unregisters a port on it. The JACK library walks
+// the client's list of ports on its notification thread, without a lock,
+// whenever another program changes the connections; a port unregistered
+// meanwhile crashes the process (jack2 issue 216). So closing a port of ours
+// cuts its connections instead, and every cycle starts each output port of
+// ours empty: one that nobody writes to sends nothing, not its last cycle
+// again.
+//
 // The client never starts a server. It stays connected once a server
 // answered (opening a client takes the server several periods, too long for
 // every look at a menu) until that server goes away.
@@ -53,12 +63,24 @@ uint32_t generation();
 // From the next cycle on, user's process step runs; false when there is no
 // client or no room.
 bool attach(JackCycleUser* user);
-// Once this returns, no cycle runs user's process step any more.
+// Once this returns, no cycle runs user's process step any more, so what it
+// used may be freed.
 void detach(JackCycleUser* user);
 
 // Waits until no cycle is inside a user's process step: what one loaded
-// before the caller changed it is no longer in use.
+// before the caller changed it is no longer in use. It waits as long as that
+// takes: a process step never waits or locks, so a cycle inside one always
+// ends, and a slow machine only makes it end later.
 void waitOutCycle();
+
+// Our MIDI port of that short name (flags: JackPortIsInput or
+// JackPortIsOutput), for one user at a time: registered the first time it
+// is asked for, the same port after that. Null without a client, when it
+// cannot be registered, or while another has it.
+jack_port_t* takePort(const char* shortName, unsigned long flags);
+// Gives the port back, its connections cut; it stays registered for the next
+// taker. Call it once no process step writes to it any more.
+void releasePort(jack_port_t* port);
 
 // Whether port is one of ours (on this client).
 bool isOurs(const char* fullPortName);

@@ -15,12 +15,13 @@
 // port were connected again, including notes whose ends were dropped from a
 // full buffer.
 #include "platform/midi/JackClient.h"
+#include "platform/midi/MessageRing.h"
 
 #include <jack/jack.h>
-#include <jack/ringbuffer.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class JackMidiOutput final : public JackCycleUser {
@@ -30,13 +31,15 @@ class JackMidiOutput final : public JackCycleUser {
     JackMidiOutput(const JackMidiOutput&) = delete;
     JackMidiOutput& operator=(const JackMidiOutput&) = delete;
 
-    // Registers the port portName and connects it to the input port with
-    // the full name destination ("client:port"), unless that is empty; false
-    // when there is no server (none is ever started) or no such port.
+    // Takes our port portName from the client and connects it to the input
+    // port with the full name destination ("client:port"), unless that is
+    // empty; false when there is no server (none is ever started), the port
+    // is taken, or there is no such destination.
     bool open(const char* portName, const std::string& destination);
     // Once the server has gone away, every message is dropped.
     void send(const uint8_t* bytes, size_t count);
-    // Lets queued messages out (briefly), then lets go of the port.
+    // Lets queued messages out (briefly), then gives the port back to the
+    // client with its connections cut.
     void close();
 
   private:
@@ -46,7 +49,8 @@ class JackMidiOutput final : public JackCycleUser {
 
     jack_port_t* port_ = nullptr;
     uint32_t generation_ = 0;
-    jack_ringbuffer_t* ring_ = nullptr;
+    // Each message as its length, then its bytes.
+    std::unique_ptr<SpscRing<uint8_t>> ring_;
     bool waitForConnection_ = true; // false for a port others connect to
     bool carried_ = false;          // touched by the process callback alone
 };

@@ -13,7 +13,8 @@
 // What it lacks: RtMidi does not say when an ALSA connection ends; only
 // closing the chosen ALSA device says "gone". JACK's process callback runs
 // on the server's real-time thread and may neither lock nor allocate: it
-// writes fixed-size records into a lock-free ring buffer and posts a
+// writes fixed-size records into a single-producer single-consumer ring and
+// posts a
 // semaphore; a reader thread of ours, asleep on that semaphore otherwise,
 // moves the records into the queue and wakes the main loop. RtMidi's ALSA
 // threads are ordinary threads and queue directly.
@@ -29,6 +30,7 @@
 //   ALSA        our own port and the chosen device through RtMidi
 //   devices     the list the menu shows
 //   the seam
+#include "base/SpscRing.h"
 #include "platform/midi/AlsaSequencer.h"
 #include "platform/midi/JackClient.h"
 #include "platform/midi/JackPortLister.h"
@@ -41,10 +43,10 @@
 #include "platform/MidiMessage.h"
 
 #include <jack/midiport.h>
-#include <jack/ringbuffer.h>
 #include <pthread.h>
 #include <semaphore.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <deque>
@@ -103,17 +105,13 @@ class JackMidiInput final : public JackCycleUser {
   public:
     enum Slot { Own = 0, Device = 1 };
 
-    JackMidiInput()
-    {
-        ring_ = jack_ringbuffer_create(ringBytes);
-        semaphoreReady_ = sem_init(&arrived_, 0, 0) == 0;
-    }
+    JackMidiInput() { semaphoreReady_ = sem_init(&arrived_, 0, 0) == 0; }
 
-    // Opens our port in that slot, registering it the first time, and
-    // attaches to the client as it is now; false without a server.
+    // Takes our port in that slot from the client and attaches to the client
+    // as it is now; false without a server.
     bool openPort(Slot slot)
     {
-        if (!ring_ || !semaphoreReady_)
+        if (!semaphoreReady_)
             return false;
         jack_client_t* client = jackclient::open();
         if (!client || !startReader())
@@ -122,7 +120,6 @@ class JackMidiInput final : public JackCycleUser {
             // A new client: the old one took our ports and the attachment.
             ports_[Own] = nullptr;
             ports_[Device] = nullptr;
-            registered_[Own] = registered_[Device] = nullptr;
             attached_ = false;
             generation_ = jackclient::generation();
         }
@@ -130,13 +127,9 @@ class JackMidiInput final : public JackCycleUser {
             return true;
         if (!attached_ && !(attached_ = jackclient::attach(this)))
             return false;
-        jack_port_t* port = registered_[slot];
-        if (!port)
-            port = jack_port_register(client, slot == Own ? ownPortName : devicePortName, JACK_DEFAULT_MIDI_TYPE,
-                                      JackPortIsInput, 0);
+        jack_port_t* port = jackclient::takePort(slot == Own ? ownPortName : devicePortName, JackPortIsInput);
         if (!port)
             return false;
-        registered_[slot] = port;
         ports_[slot] = port;
         open_[slot] = true;
         return true;
@@ -152,12 +145,9 @@ class JackMidiInput final : public JackCycleUser {
         return rc == 0 || rc == EEXIST;
     }
 
-    // Lets go of our port in that slot: its connections are cut, and it
-    // stays registered for the next opening. The JACK library walks the
-    // client's ports on its notification thread, without a lock, whenever
-    // another program changes the connections; a port unregistered meanwhile
-    // crashes the process. A device that played says it is gone, after
-    // everything it sent.
+    // Gives our port in that slot back to the client, which cuts its
+    // connections. A device that played says it is gone, after everything
+    // it sent.
     void closePort(Slot slot, bool sayGone = true)
     {
         if (!open_[slot])
@@ -174,7 +164,7 @@ class JackMidiInput final : public JackCycleUser {
         if (!live)
             return;
         jackclient::waitOutCycle();
-        jack_port_disconnect(jackclient::current(), port);
+        jackclient::releasePort(port);
     }
 
     void closeAll()
@@ -193,15 +183,15 @@ class JackMidiInput final : public JackCycleUser {
         // written after the port closed) is not for a later opening.
         goneRequests_ = 0;
         seen_[Own] = seen_[Device] = nullptr;
-        jack_ringbuffer_reset(ring_);
+        ring_.clear();
         while (sem_trywait(&arrived_) == 0) {
         }
     }
 
   private:
     // A record: the slot (bit 7 set: gone), then the message's three bytes.
-    using Record = uint8_t[4];
-    static constexpr size_t ringBytes = 4096 * sizeof(Record);
+    using Record = std::array<uint8_t, 4>;
+    static constexpr size_t ringRecords = 4096;
     static constexpr uint8_t goneBit = 0x80;
 
     static MidiInSource sourceOf(uint8_t slot)
@@ -225,13 +215,10 @@ class JackMidiInput final : public JackCycleUser {
     // On the real-time thread.
     bool write(uint8_t slot, const uint8_t* bytes, size_t length)
     {
-        if (jack_ringbuffer_write_space(ring_) < sizeof(Record))
-            return false; // full: dropped, the reader is far behind
         Record r = {slot, 0, 0, 0};
         for (size_t i = 0; i < length && i < 3; ++i)
             r[1 + i] = bytes[i];
-        jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(r), sizeof r);
-        return true;
+        return ring_.push(r); // full: dropped, the reader is far behind
     }
 
     void process(jack_nframes_t frames) override
@@ -299,7 +286,7 @@ class JackMidiInput final : public JackCycleUser {
                 return;
             events.clear();
             Record r;
-            while (jack_ringbuffer_read(ring_, reinterpret_cast<char*>(r), sizeof r) == sizeof r) {
+            while (ring_.pop(r)) {
                 MidiInEvent e;
                 e.source = sourceOf(static_cast<uint8_t>(r[0] & ~goneBit));
                 e.gone = (r[0] & goneBit) != 0;
@@ -319,7 +306,7 @@ class JackMidiInput final : public JackCycleUser {
         }
     }
 
-    jack_ringbuffer_t* ring_ = nullptr;
+    SpscRing<Record> ring_{ringRecords};
     sem_t arrived_{};
     bool semaphoreReady_ = false;
     std::thread reader_;
@@ -327,8 +314,7 @@ class JackMidiInput final : public JackCycleUser {
     std::atomic<bool> serverGone_{false};
 
     std::atomic<jack_port_t*> ports_[2] = {};
-    jack_port_t* registered_[2] = {}; // on the client of generation_; main thread only
-    std::atomic<bool> open_[2] = {};  // read by the reader when the server goes
+    std::atomic<bool> open_[2] = {}; // read by the reader when the server goes
     std::atomic<uint32_t> goneRequests_{0};
     uint32_t generation_ = 0;
     bool attached_ = false;

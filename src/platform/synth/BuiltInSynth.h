@@ -77,6 +77,10 @@ class BuiltInSynth {
     static void renderSdl(void* self, Uint8* stream, int bytes);
     static void renderPulse(void* self, float* out, int frames);
 
+    // Between the main thread and the loader, neither of them real-time: a
+    // lock, not a ring, since the loader sleeps until a program change comes
+    // and nothing sent may be dropped (a full ring would drop a note's end).
+    // The audio callback never takes it.
     std::mutex mutex_;
     std::condition_variable changed_;
     Stage stage_ = Stage::Loading;

@@ -7,18 +7,23 @@
 #include "ChildProcess.h"
 #include "JackServer.h"
 #include "MidiRecorder.h"
+#include "MidiSender.h"
 #include "support/TempFolder.h"
 
 #include "platform/MidiDevices.h"
+#include "platform/MidiInput.h"
+#include "platform/midi/JackClient.h"
 #include "platform/midi/MidiSources.h"
 #include "platform/synth/BuiltInSynth.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -290,6 +296,103 @@ TEST(LinuxMidiOutput, OurOwnJackPortSendsToWhoeverConnectsAndNothingBefore)
     listener.waitForCount(expected.size(), 3000);
     listener.waitQuiet(100, 1000);
     EXPECT_EQ(listener.messages(), expected);
+}
+
+// The JACK library walks our client's list of ports on its notification
+// thread, without a lock, whenever another program changes the connections:
+// a port unregistered at that moment crashed the program. Choosing outputs
+// and input devices to and fro while another program patches must not crash;
+// each closing cuts the port's connections, and the port, kept, plays again.
+TEST(LinuxMidiOutput, SwitchingDevicesWhileAnotherProgramPatchesKeepsOurPortsAndCutsTheirConnections)
+{
+    leaveEarlierServers();
+    JackServer jack;
+    ASSERT_TRUE(jack.ready());
+    setenv("JACK_DEFAULT_SERVER", jack.name().c_str(), 1);
+    MidiSender keys(jack.name(), "keys");
+    MidiRecorder listener(jack.name(), "listener");
+    ASSERT_TRUE(keys.ready() && listener.ready());
+    const int32_t own = indexOf(namesWithJack(), ownJackPort);
+    ASSERT_GE(own, 0);
+    int32_t keysIn = -1;
+    for (int32_t i = 0, n = plat::midiInNumDevs(); i < n; ++i) {
+        AnsiString name;
+        if (plat::midiInDeviceName(i, name) && name == "keys:out")
+            keysIn = i;
+    }
+    ASSERT_GE(keysIn, 0);
+
+    std::atomic<bool> stop{false};
+    std::thread patchbay([&] {
+        jack_client_t* c = listener.client();
+        const std::string in = listener.portName();
+        while (!stop)
+            for (const std::string& out : {keys.portName(), std::string("Kelvara Piano:MIDI out")}) {
+                jack_connect(c, out.c_str(), in.c_str());
+                jack_disconnect(c, out.c_str(), in.c_str());
+            }
+    });
+    int failed = 0;
+    for (const double until = nowMs() + 2000; nowMs() < until;) {
+        plat::MidiHandle h = 0;
+        failed += plat::midiOutOpen(h, own) != 0;
+        failed += plat::midiInOpen(keysIn) != 0;
+        plat::midiOutClose(h);
+        plat::midiInClose();
+    }
+    stop = true;
+    patchbay.join();
+    EXPECT_EQ(failed, 0);
+    plat::midiInCloseAll();
+    // A client sees a changed graph from the next cycle on.
+    ASSERT_TRUE(keys.awaitCycles());
+    EXPECT_EQ(keys.connectionCount(), 0) << "our device port kept a connection";
+    jack_port_t* out = jack_port_by_name(listener.client(), "Kelvara Piano:MIDI out");
+    ASSERT_NE(out, nullptr) << "the port went with the closing";
+    EXPECT_EQ(jack_port_connected(out), 0) << "closed, the port kept a connection";
+
+    plat::MidiHandle h = 0;
+    ASSERT_EQ(plat::midiOutOpen(h, own), 0u);
+    ASSERT_TRUE(patch(jack.name(), listener.portName()));
+    ASSERT_TRUE(keys.awaitCycles());
+    plat::midiOutShortMsg(h, pack(0x90, 60, 100));
+    EXPECT_TRUE(listener.waitForCount(1, 3000));
+    EXPECT_EQ(listener.messages(), std::vector<std::string>{"90 3c 64"}) << "nothing old, nothing lost";
+    plat::midiOutClose(h);
+}
+
+// What a closing frees must outlive the cycle that is using it, however long
+// that cycle takes on a slow machine: detaching waits for it, with no limit
+// after which it would free what the cycle still reads.
+TEST(LinuxMidiOutput, DetachingWaitsForTheCycleInProgressHoweverLongItTakes)
+{
+    leaveEarlierServers();
+    JackServer jack;
+    ASSERT_TRUE(jack.ready());
+    setenv("JACK_DEFAULT_SERVER", jack.name().c_str(), 1);
+    ASSERT_GE(indexOf(namesWithJack(), ownJackPort), 0);
+
+    struct SlowCycle final : JackCycleUser {
+        std::atomic<bool> entered{false}, release{false};
+        void process(jack_nframes_t) override
+        {
+            entered = true;
+            while (!release)
+                sched_yield();
+        }
+    } slow;
+    ASSERT_TRUE(jackclient::attach(&slow));
+    ASSERT_TRUE(waitUntil([&] { return slow.entered.load(); }, 3000, 5));
+    std::atomic<bool> detached{false};
+    std::thread closing([&] {
+        jackclient::detach(&slow);
+        detached = true;
+    });
+    sleepMs(800);
+    const bool early = detached;
+    slow.release = true;
+    closing.join();
+    EXPECT_FALSE(early) << "detach returned while the cycle was still inside";
 }
 
 // No ALSA sequencer here: a file in its place makes the table list what it
