@@ -106,8 +106,9 @@ std::string performanceFile(const MidiCapture& capture, uint32_t endMs, const ch
         applyToState(state, capture.at(i).message);
 
     const uint32_t firstMs = capture.at(first).ms;
-    const int64_t lead =
-        capture.trimmed() ? ticksPerQuarter : std::min<int64_t>(ticksPerQuarter, ticksForMs(firstMs - capture.takeStart()));
+    const int64_t lead = capture.trimmed()
+                             ? ticksPerQuarter
+                             : std::min<int64_t>(ticksPerQuarter, ticksForMs(firstMs - capture.takeStart()));
     auto tickAt = [&](uint32_t ms) { return lead + ticksForMs(static_cast<int64_t>(ms) - firstMs); };
 
     Track performance;
@@ -140,7 +141,8 @@ std::string performanceFile(const MidiCapture& capture, uint32_t endMs, const ch
     Track conductor;
     conductor.meta(0, 0x03, trackName);
     conductor.meta(0, 0x51,
-                   {static_cast<char>(microsecondsPerQuarter >> 16), static_cast<char>((microsecondsPerQuarter >> 8) & 0xFF),
+                   {static_cast<char>(microsecondsPerQuarter >> 16),
+                    static_cast<char>((microsecondsPerQuarter >> 8) & 0xFF),
                     static_cast<char>(microsecondsPerQuarter & 0xFF)});
     // 4/4, a click every quarter, eight 32nds to the quarter.
     conductor.meta(0, 0x58, {4, 2, 24, 8});

@@ -81,10 +81,9 @@ TEST_F(MenuTest, PianoMenuOpensUnderItsLabelAndAKeyOnlyCancels)
     const TRect r = synth->labelRects.at(0);
     EXPECT_EQ(seen.at.X, Fmain->left() + r.Left + 6);
     EXPECT_EQ(seen.at.Y, Fmain->top() + r.Top + 21);
-    EXPECT_EQ(seen.items,
-              (std::vector<std::string>{"Show Key Assignments|F1", "#White Model", "-Hot Keys...", "Help...",
-                                        "About...", "More Apps at " + siteAddress + "...",
-                                        "-@Save what I played|@F9", "Open recordings folder", "-Exit"}));
+    EXPECT_EQ(seen.items, (std::vector<std::string>{"Show Key Assignments|F1", "#White Model", "-Hot Keys...",
+                                                    "Help...", "About...", "More Apps at " + siteAddress + "...",
+                                                    "-@Save what I played|@F9", "Open recordings folder", "-Exit"}));
     EXPECT_FALSE(Fselector->visible());
     EXPECT_EQ(synth->openMenu, -1);
     // The key closed the menu and played nothing.

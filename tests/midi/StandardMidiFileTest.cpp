@@ -1,8 +1,8 @@
 // The capture ring and the file written from it: exact times, the state a
 // take opens with, notes paired, the oldest whole notes dropped when full,
 // and the file's structure as a strict reader sees it.
-#include "midi/MidiCapture.h"
 #include "midi/StandardMidiFile.h"
+#include "midi/MidiCapture.h"
 #include "support/SmfReader.h"
 
 #include <gtest/gtest.h>
@@ -112,8 +112,8 @@ TEST(StandardMidiFileTest, SilenceShorterThanABeatIsKeptAndNoNoteIsNoFile)
     c.startNewTake(100);
     c.record(msg(0x90, 60, 100), 300); // 200 ms after the take began
     c.record(msg(0x90, 60, 0), 400);
-    EXPECT_EQ(lines(c, 500), (std::vector<std::string>{"0: C0 00", "0: B0 40 7F", "384: 90 3C 64", "576: 90 3C 00",
-                                                       "768: FF 2F"}));
+    EXPECT_EQ(lines(c, 500),
+              (std::vector<std::string>{"0: C0 00", "0: B0 40 7F", "384: 90 3C 64", "576: 90 3C 00", "768: FF 2F"}));
 }
 
 TEST(StandardMidiFileTest, AFullRingDropsTheOldestWholeNotesAndKeepsTheStateTheyCarried)
@@ -131,7 +131,7 @@ TEST(StandardMidiFileTest, AFullRingDropsTheOldestWholeNotesAndKeepsTheStateThey
     c.record(msg(0x90, 42, 0), 70); // note 40 starts no more: its end is passed over
     EXPECT_EQ(c.size(), 6u);
     EXPECT_EQ(c.stateBefore().program, 5);
-    EXPECT_EQ(lines(c, 80), (std::vector<std::string>{"0: C0 05", "0: B0 40 00", "960: 90 29 64", "998: B0 07 64",
-                                                      "1018: 90 2A 64", "1037: 90 29 00", "1056: 90 2A 00",
-                                                      "1075: FF 2F"}));
+    EXPECT_EQ(lines(c, 80),
+              (std::vector<std::string>{"0: C0 05", "0: B0 40 00", "960: 90 29 64", "998: B0 07 64", "1018: 90 2A 64",
+                                        "1037: 90 29 00", "1056: 90 2A 00", "1075: FF 2F"}));
 }
