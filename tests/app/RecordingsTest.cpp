@@ -85,8 +85,7 @@ class RecordingsCaseTest : public RecordingsTest, public ::testing::WithParamInt
 // Notes are R (MIDI 60) and T (62) unless said otherwise.
 const Case cases[] = {
     {"NothingPlayedSavesNothing",
-     [](RecordingsTest& t) {
-         auto& s = t;
+     [](RecordingsTest& s) {
          // The pedal alone is no playing.
          s.synth->keyDown(plat::vk::Space);
          s.synth->keyUp(plat::vk::Space);
@@ -96,8 +95,7 @@ const Case cases[] = {
          EXPECT_EQ(s.synth->displayMessage(), "");
      }},
     {"ANoteHeldWhileSavingEndsInTheFileButSoundsOn",
-     [](RecordingsTest& t) {
-         auto& s = t;
+     [](RecordingsTest& s) {
          headless::setNow(5000);
          s.synth->keyDown('R');
          headless::advance(1000);
@@ -117,8 +115,7 @@ const Case cases[] = {
          EXPECT_FALSE(s.synth->canSavePlayed());
      }},
     {"TwoSavesInOneSecondMakeTwoFiles",
-     [](RecordingsTest& t) {
-         auto& s = t;
+     [](RecordingsTest& s) {
          headless::setNow(5000);
          s.tap('R');
          s.tap(plat::vk::F9);
@@ -132,8 +129,7 @@ const Case cases[] = {
          EXPECT_EQ(s.notes(s.performance(s.files()[1]))[0].bytes[1], 60);
      }},
     {"AFullCaptureDropsTheOldestWholeNotesAndKeepsTheRestExact",
-     [](RecordingsTest& t) {
-         auto& s = t;
+     [](RecordingsTest& s) {
          s.synth->selectorChose(&s.synth->instruments.at(0).program, 7);
          const size_t before = performanceCapture().size();
          // Note-on, note-off, ... and a last note-on still held at the save.
@@ -162,12 +158,12 @@ const Case cases[] = {
          }
      }},
     {"AnUnwritableFolderKeepsTheTakeForTheNextSave",
-     [](RecordingsTest& t) {
-         auto& s = t;
+     [](RecordingsTest& s) {
          // A file where a folder must go: no rights let that be written.
          const fs::path blocker = s.music.parent_path() / "blocker";
          std::ofstream(blocker) << "x";
-         headless::setUserMusicFolder((blocker / "Music").string());
+         s.music = blocker / "Music";
+         headless::setUserMusicFolder(s.music.string());
          headless::setNow(5000);
          s.tap('R');
          s.tap(plat::vk::F9);
@@ -177,24 +173,16 @@ const Case cases[] = {
          headless::advance(500);
          s.tap('T');
          s.tap(plat::vk::F9);
-         const fs::path saved = blocker / "Music" / "Kelvara Piano" / "2026-12-18 14.03.32.mid";
-         ASSERT_TRUE(fs::exists(saved));
+         ASSERT_EQ(s.files(), std::vector<std::string>{"2026-12-18 14.03.32.mid"});
          EXPECT_EQ(s.synth->displayMessage(), "Saved: 2026-12-18 14.03.32.mid");
-         headless::setUserMusicFolder((blocker / "Music").string());
-         std::ifstream in(saved, std::ios::binary);
-         std::stringstream ss;
-         ss << in.rdbuf();
-         const Smf f = readSmf(ss.str());
-         ASSERT_TRUE(f.ok) << f.error;
-         const auto n = s.notes(f.tracks[1]);
+         const auto n = s.notes(s.performance(s.files()[0]));
          ASSERT_EQ(n.size(), 4u);
          EXPECT_EQ(n[0].bytes[1], 60);
          EXPECT_EQ(n[2].bytes[1], 62);
          EXPECT_EQ(n[2].tick, 960 + 960);
      }},
     {"ASaveRightAfterTheStart",
-     [](RecordingsTest& t) {
-         auto& s = t;
+     [](RecordingsTest& s) {
          headless::setNow(1);
          s.synth->keyDown('R');
          headless::setNow(2);
