@@ -156,7 +156,7 @@ TEST_F(MenuTest, SaveWhatIPlayedIsGreyedUntilANoteIsPlayedAndTheFolderOpensMadeB
 
     choose(0, 7);
     ASSERT_EQ(headless::shellLog().size(), 1u);
-    EXPECT_EQ(headless::shellLog()[0], recordings.string());
+    EXPECT_EQ(std::filesystem::path(headless::shellLog()[0]), recordings); // either separator on Windows
 }
 
 TEST_F(MenuTest, HotKeysAndAboutOpenTheirWindows)
