@@ -107,14 +107,15 @@ expect_main_window_like() {
 }
 
 # F9 saves what was played so far into the Music known folder of the prefix
-# (which Wine may link to the desktop's own music folder: only the new file
-# is taken away again).
+# (which Wine links to the home folder when the desktop names no music
+# folder: only the new file, and the folder when the piano made it, go again).
 expect_take_saved() {
-  local profile music folder before take
+  local profile music folder before take made=0
   profile=$("$wine" cmd /c echo %USERPROFILE% 2>/dev/null </dev/null | tr -d '\r')
   music=$("$wine" winepath -u "$profile\\Music" 2>/dev/null </dev/null | tr -d '\r')
   folder="$music/Kelvara Piano"
   before=$(ls "$folder" 2>/dev/null || true)
+  [ -d "$folder" ] || made=1
   xdotool key F9
   for _ in $(seq 50); do
     take=$(ls "$folder" 2>/dev/null | grep -vxF -e "$before" | head -n 1 || true)
@@ -124,6 +125,7 @@ expect_take_saved() {
   [ -n "$take" ] || fail "piano: F9 saved nothing into $folder"
   [ "$(head -c 4 "$folder/$take")" = MThd ] || fail "piano: $take is no MIDI file"
   rm -f "$folder/$take"
+  if [ "$made" = 1 ]; then rmdir "$folder" 2>/dev/null || true; fi
   echo "piano: F9 saved \"$take\" into the Music known folder"
 }
 
