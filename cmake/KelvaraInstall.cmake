@@ -17,12 +17,30 @@
 #
 # On Windows everything sits in one folder, as the program looks for it
 # beside itself, and `cpack` makes kelvara-piano-VERSION-win64.zip of it with
-# the licence and a short read-me.
+# the licence and a short read-me. The built-in synthesiser's SoundFont goes
+# into SoundFont/ with its own licence: a separate work (GPL-2) taken from
+# Debian's timgm6mb-soundfont package, not part of the program.
 if(WIN32)
   install(TARGETS kelvara-piano RUNTIME DESTINATION .)
   install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/assets/runtime/ DESTINATION .)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/assets/windows/README.txt DESTINATION .)
+  set(KELVARA_WINDOWS_SOUNDFONT /usr/share/sounds/sf2/TimGM6mb.sf2 CACHE FILEPATH
+    "The General MIDI SoundFont the Windows zip carries (Debian's timgm6mb-soundfont)")
+  set(KELVARA_WINDOWS_SOUNDFONT_COPYRIGHT /usr/share/doc/timgm6mb-soundfont/copyright CACHE FILEPATH
+    "Its copyright file")
+  set(KELVARA_GPL2_TEXT /usr/share/common-licenses/GPL-2 CACHE FILEPATH "The GPL version 2, which it is under")
+  if(EXISTS ${KELVARA_WINDOWS_SOUNDFONT} AND EXISTS ${KELVARA_WINDOWS_SOUNDFONT_COPYRIGHT}
+     AND EXISTS ${KELVARA_GPL2_TEXT})
+    install(FILES ${KELVARA_WINDOWS_SOUNDFONT} DESTINATION SoundFont RENAME TimGM6mb.sf2)
+    install(FILES ${KELVARA_WINDOWS_SOUNDFONT_COPYRIGHT} DESTINATION SoundFont RENAME COPYRIGHT.txt)
+    install(FILES ${KELVARA_GPL2_TEXT} DESTINATION SoundFont RENAME GPL-2.txt)
+    install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/assets/windows/SoundFont-README.txt DESTINATION SoundFont
+      RENAME README.txt)
+  else()
+    message(WARNING "No ${KELVARA_WINDOWS_SOUNDFONT} with its copyright: the zip will carry no SoundFont and the "
+      "built-in synthesiser will not be listed (install timgm6mb-soundfont: ./scripts/deps.sh test)")
+  endif()
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME kelvara-piano)

@@ -20,14 +20,15 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev locales
   xvfb openbox xdotool x11-utils x11-xserver-utils x11-xkb-utils imagemagick libxtst-dev
-  jackd2 sox python3-mido
+  jackd2 sox fluidsynth timgm6mb-soundfont python3-mido
   dpkg-dev file lintian
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
+  pulseaudio pulseaudio-utils
   librsvg2-bin icoutils zip unzip appstream desktop-file-utils debootstrap
 )
 bench_packages=(
   libxdamage-dev jack-keyboard
-  pulseaudio pulseaudio-utils vmpk fluidsynth
+  vmpk
 )
 bench_pipewire_packages=(
   pipewire pipewire-pulse wireplumber dbus-daemon

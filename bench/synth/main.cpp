@@ -7,7 +7,9 @@
 //   options        the command line
 //   desk           keys and clicks through XTest, our programs' windows
 //   programs       kelvara-piano, the peer, the floor (fluidsynth fed by a
-//                  bare window of ours)
+//                  bare window of ours); under Wine the Windows program and
+//                  its floor (a bare window clicking through the same WASAPI
+//                  stream, WasapiFloor.cpp)
 //   one launch     notes, chord, instrument changes; memory and the server's
 //                  view of the stream
 //   report         per program, and the latency curve
@@ -60,6 +62,10 @@ struct Options {
     std::string soundFont; // for the floor (the others find the same one)
     std::string peerHome;  // HOME with VMPK.conf; empty: no peer
     std::string peerKey = "z";
+    // kelvara-piano.exe in an unzipped download, and the WASAPI floor; both
+    // run under wine; empty: none.
+    std::string windowsProgram;
+    std::string windowsFloor;
     std::string work;        // for logs
     std::string server = ""; // a name for the report
     int rounds = 3;
@@ -82,6 +88,10 @@ std::optional<Options> parse(int argc, char** argv)
             o.peerKey = v;
         else if (k == "--work")
             o.work = v;
+        else if (k == "--windows-program")
+            o.windowsProgram = v;
+        else if (k == "--windows-floor")
+            o.windowsFloor = v;
         else if (k == "--server")
             o.server = v;
         else if (k == "--rounds")
@@ -320,12 +330,13 @@ std::string serverView(const Options& o)
 
 // ============================================================== one launch
 
-enum class Kind { Ours, OursSdl, Peer, Floor };
+enum class Kind { Ours, OursSdl, Peer, Floor, Windows, WindowsFloor };
 
 struct Launch {
     std::string label;
     Kind kind;
-    int frames = 0; // the stream's starting length (ours, floor); 0: default
+    int frames = 0;        // the stream's starting length (ours, floor); 0: default
+    bool growOnly = false; // ours: a stream that never shrinks back
 };
 
 struct LaunchResult {
@@ -385,6 +396,7 @@ class Bench {
         if (l.kind == Kind::Ours || l.kind == Kind::OursSdl) {
             setEnv({{"SDL_AUDIODRIVER", l.kind == Kind::OursSdl ? "pulseaudio" : ""},
                     {"KELVARA_AUDIO_FRAMES", l.frames ? std::to_string(l.frames) : ""},
+                    {"KELVARA_AUDIO_GROW_ONLY", l.growOnly ? "1" : ""},
                     {"HOME", o_.work + "/home-ours"},
                     {"JACK_NO_START_SERVER", "1"},
                     {"JACK_DEFAULT_SERVER", "kelvara-synth-bench-absent"}});
@@ -396,8 +408,22 @@ class Bench {
             pid = child->pid();
             // The main window: the splash (540 wide) is gone once it shows.
             target = desk_.x.waitForLargestWindow(pid, 900, 20000);
+        } else if (l.kind == Kind::Windows || l.kind == Kind::WindowsFloor) {
+            setEnv({{"SDL_AUDIODRIVER", ""}, {"KELVARA_AUDIO_FRAMES", ""}});
+            child = std::make_unique<ChildProcess>();
+            const std::string& exe = l.kind == Kind::Windows ? o_.windowsProgram : o_.windowsFloor;
+            if (!child->start({"wine", exe}, logTo(log))) {
+                r.error = "could not start wine " + exe;
+                return r;
+            }
+            pid = child->pid();
+            target = desk_.x.waitForLargestWindow(pid, l.kind == Kind::Windows ? 900 : 300, 30000);
+            sleepMs(1500); // Wine's first connection to the server, and a settled stream
         } else if (l.kind == Kind::Peer) {
-            setEnv({{"HOME", o_.peerHome}, {"SDL_AUDIODRIVER", ""}, {"KELVARA_AUDIO_FRAMES", ""}});
+            setEnv({{"HOME", o_.peerHome},
+                    {"SDL_AUDIODRIVER", ""},
+                    {"KELVARA_AUDIO_FRAMES", ""},
+                    {"KELVARA_AUDIO_GROW_ONLY", ""}});
             child = std::make_unique<ChildProcess>();
             if (!child->start({"vmpk"}, logTo(log))) {
                 r.error = "could not start vmpk";
@@ -666,7 +692,7 @@ struct Totals {
     // launch's ratio of their medians: a stream that grew after a stall and
     // stays long shows in the late ones.
     std::vector<double> earlyMs, lateMs, lateOverEarly;
-    int gaps = 0, changeGaps = 0, launches = 0, gapsInStalls = 0, changeGapsInStalls = 0, stalls = 0;
+    int gaps = 0, changeGaps = 0, launches = 0, presses = 0, gapsInStalls = 0, changeGapsInStalls = 0, stalls = 0;
     int64_t longest = 0, longestChange = 0;
     double anonStartMiB = 0, anonEndMiB = 0, chordPeak = -1, pitchHz = 0;
     std::vector<std::string> server;
@@ -674,6 +700,7 @@ struct Totals {
     void add(const LaunchResult& r)
     {
         ++launches;
+        presses += static_cast<int>(r.pressMs.size());
         latencyMs.insert(latencyMs.end(), r.latencyMs.begin(), r.latencyMs.end());
         const int n = static_cast<int>(r.pressMs.size());
         std::vector<double> early = pressesOf(r.pressMs, 1, 10), late = pressesOf(r.pressMs, n - 9, n);
@@ -735,7 +762,8 @@ int main(int argc, char** argv)
     if (!parsed) {
         std::fprintf(stderr,
                      "usage: %s --program PATH --soundfont SF2 --work DIR [--peer-home DIR] [--peer-key K]\n"
-                     "       [--server NAME] [--rounds N] [--notes N] [--curve 128,256,...]\n",
+                     "       [--server NAME] [--rounds N] [--notes N] [--curve 128,256,...]\n"
+                     "       [--windows-program EXE --windows-floor EXE]\n",
                      argv[0]);
         return 2;
     }
@@ -767,13 +795,27 @@ int main(int argc, char** argv)
 
     std::printf("server: %s; %d rounds of %d notes per program, alternating\n", o.server.c_str(), o.rounds, o.notes);
     std::map<std::string, Totals> totals;
-    std::vector<Launch> order{{"kelvara-piano", Kind::Ours, 0}};
+    // The stream as it shrinks back, and the same stream never shrinking:
+    // what the way back costs in gaps, measured side by side.
+    const std::string growOnlyLabel = "kelvara-piano never shrinks";
+    std::vector<Launch> order{{"kelvara-piano", Kind::Ours, 0}, {growOnlyLabel, Kind::Ours, 0, true}};
     if (!o.peerHome.empty())
         order.push_back({"VMPK (FluidSynth)", Kind::Peer, 0});
     order.push_back({"fluidsynth floor (512)", Kind::Floor, 512});
-    for (int round = 0; round < o.rounds; ++round)
-        for (const Launch& l : order)
+    const bool windows = !o.windowsProgram.empty() && !o.windowsFloor.empty();
+    if (windows) {
+        order.push_back({"kelvara-piano.exe (Wine)", Kind::Windows, 0});
+        order.push_back({"WASAPI floor (Wine)", Kind::WindowsFloor, 0});
+    }
+    for (int round = 0; round < o.rounds; ++round) {
+        // Each of the two goes first in every other round, so that neither
+        // always meets the machine right after the peer's or the floor's launch.
+        std::vector<Launch> thisRound = order;
+        if (round % 2 == 1)
+            std::swap(thisRound[0], thisRound[1]);
+        for (const Launch& l : thisRound)
             runAndReport(l, totals[l.label]);
+    }
 
     std::printf(
         "\nonset latency from key-down; 1st key: the first press, as soon as the window shows (median over\n"
@@ -808,13 +850,37 @@ int main(int argc, char** argv)
                 "max %.1f ms (%zu)\n",
                 click.medianUs, click.maxUs, click.count);
     std::printf("kelvara-piano, ten-note chord at velocity 100: peak %.1f dBFS\n", dbfs(ours.chordPeak));
+    std::printf("\ngaps per 120 presses (own/all, as above):\n");
+    for (const Launch& l : order) {
+        const Totals& t = totals[l.label];
+        if (t.presses > 0)
+            std::printf("  %-26s %5.1f / %5.1f  (%d presses)\n", l.label.c_str(),
+                        (t.gaps - t.gapsInStalls) * 120.0 / t.presses, t.gaps * 120.0 / t.presses, t.presses);
+    }
     if (!o.peerHome.empty()) {
         const Totals& peer = totals["VMPK (FluidSynth)"];
-        DelaySummary a = summarise(ours.latencyMs), b = summarise(peer.latencyMs);
-        if (b.count && a.count)
-            std::printf("ours / VMPK: median %.2f, p95 %.2f; RssAnon %.2f; peak %+.1f dB\n", a.medianUs / b.medianUs,
-                        a.p95Us / b.p95Us, ours.anonEndMiB / std::max(1.0, peer.anonEndMiB),
-                        dbfs(median(ours.notePeaks)) - dbfs(median(peer.notePeaks)));
+        DelaySummary b = summarise(peer.latencyMs);
+        for (const std::string& label : {std::string("kelvara-piano"), growOnlyLabel}) {
+            const Totals& t = totals[label];
+            DelaySummary a = summarise(t.latencyMs);
+            if (b.count && a.count)
+                std::printf("%s / VMPK: median %.2f, p95 %.2f; RssAnon %.2f; peak %+.1f dB\n", label.c_str(),
+                            a.medianUs / b.medianUs, a.p95Us / b.p95Us, t.anonEndMiB / std::max(1.0, peer.anonEndMiB),
+                            dbfs(median(t.notePeaks)) - dbfs(median(peer.notePeaks)));
+        }
+    }
+
+    if (windows) {
+        const Totals& exe = totals["kelvara-piano.exe (Wine)"];
+        const Totals& floor = totals["WASAPI floor (Wine)"];
+        DelaySummary a = summarise(exe.latencyMs), b = summarise(floor.latencyMs), c = summarise(ours.latencyMs);
+        const size_t pressed = static_cast<size_t>(exe.launches) * static_cast<size_t>(o.notes);
+        if (a.count && b.count && c.count)
+            std::printf("kelvara-piano.exe / WASAPI floor, both under Wine: median %.2f (at most 1.2 wanted), p95 "
+                        "%.2f; kelvara-piano.exe / kelvara-piano: median %.2f; silent presses of kelvara-piano.exe: "
+                        "%zu of %zu\n",
+                        a.medianUs / b.medianUs, a.p95Us / b.p95Us, a.medianUs / c.medianUs, pressed - a.count,
+                        pressed);
     }
 
     if (!o.curve.empty()) {

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The built-in synthesiser ("Midi Mapper") through a real sound server, against
-# VMPK on its FluidSynth output and the fluidsynth program as the floor, all
-# on the same General MIDI SoundFont, in one session:
+# The built-in synthesiser ("Midi Mapper") through a real sound server, as it
+# plays (its stream shrinking back after it grew) and with a stream that never
+# shrinks (KELVARA_AUDIO_GROW_ONLY=1; the two alternate, launch by launch),
+# against VMPK on its FluidSynth output and the fluidsynth program as the
+# floor, all on the same General MIDI SoundFont, in one session:
 #   onset latency (median, p95, max; and the first key after the window shows;
 #   per launch the median of presses 1-10 and of the last ten, 31-40),
-#   silence gaps inside sound, RssAnon, peak level, the stream the server sees;
+#   silence gaps inside sound (also per 120 presses), RssAnon, peak level,
+#   the stream the server sees;
 #   kelvara-piano also plays a ten-note chord and changes the instrument four
 #   times while a note is held and four times with a note right after;
 #   then the latency curve over the stream's length (kelvara-piano on its own
@@ -24,7 +27,7 @@
 # FluidSynth output on PulseAudio. Nothing reaches a JACK server: none runs,
 # and none may be started.
 #
-# Environment: ROUNDS (3), NOTES (40), CURVE (128,256,512,1024; empty: none),
+# Environment: WINDOWS_BUILD (see above; empty: no Windows programs), ROUNDS (3), NOTES (40), CURVE (128,256,512,1024; empty: none),
 # PIPEWIRE (1: also under PipeWire's PulseAudio server, when its packages
 # install), PIPEWIRE_ROUNDS (as ROUNDS), KEEP=1 keeps the temporary folder
 # with the logs, BENCH_DEBUG=1 prints every machine stall, and the gaps and clicks of the
@@ -40,6 +43,9 @@ curve=${CURVE-128,256,512,1024}
 pipewire=${PIPEWIRE:-1}
 pipewire_rounds=${PIPEWIRE_ROUNDS:-$rounds}
 soundfont=/usr/share/sounds/sf2/default-GM.sf2
+windows_build=${WINDOWS_BUILD-$source_dir/build/windows}
+# Wine's prefix is kept between runs (making one takes most of a minute).
+wine_prefix=${KELVARA_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvara}/bench-wine
 
 # shellcheck source-path=SCRIPTDIR source=../common.sh
 source "$source_dir/bench/common.sh"
@@ -57,7 +63,7 @@ export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME" "$work/logs/home-ours"
 chmod 700 "$XDG_RUNTIME_DIR"
 export PULSE_SERVER=unix:$work/pulse.sock JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER=kelvara-synth-none
-unset SDL_AUDIODRIVER KELVARA_AUDIO_FRAMES KELVARA_SOUNDFONT
+unset SDL_AUDIODRIVER KELVARA_AUDIO_FRAMES KELVARA_AUDIO_GROW_ONLY KELVARA_SOUNDFONT
 
 # The program beside its options: the built-in synthesiser chosen.
 app=$work/app
@@ -73,11 +79,39 @@ mkdir -p "$peer_home/.config/vmpk.sourceforge.net"
 printf '[Connections]\nOutputDriver=FluidSynth\n\n[FluidSynth]\nAudioDriver=pulseaudio\n\n[Preferences]\nBaseOctave=4\n' \
   >"$peer_home/.config/vmpk.sourceforge.net/VMPK.conf"
 
+# The Windows program from its zip, and the floor, under a Wine prefix whose
+# sound goes to the server (the prefix is made without the line that
+# silences Wine's audio in the tests' prefix).
+windows_args=()
+zip=$(ls "$windows_build"/kelvara-piano-*-win64.zip 2>/dev/null | head -n 1 || true)
+if [[ -n $windows_build && -n $zip && -f $windows_build/bench/kelvara-wasapi-floor.exe ]]; then
+  mkdir -p "$work/windows" "$(dirname "$wine_prefix")"
+  unzip -q "$zip" -d "$work/windows"
+  export WINEPREFIX=$wine_prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [[ ! -f $WINEPREFIX/.kelvara-bench-prefix ]]; then
+    say "making the Wine prefix $WINEPREFIX"
+    rm -rf "$WINEPREFIX"
+    wine wineboot -u >/dev/null 2>&1 </dev/null
+    wineserver -w
+    cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+    touch "$WINEPREFIX/.kelvara-bench-prefix"
+  fi
+  wineserver -k >/dev/null 2>&1 </dev/null || true
+  windows_program=$(ls "$work"/windows/*/kelvara-piano.exe)
+  printf '<Kelvara Options>\r\nmidiDevice=0\r\nmidiDeviceName=Built-in synthesiser\r\nshowKeyAssignment=false\r\n%s\r\n%s\r\n' \
+    'whiteModel=true' '</Kelvara Options>' >"$(dirname "$windows_program")/options.cfg"
+  windows_args=(--windows-program "$windows_program" --windows-floor "$windows_build/bench/kelvara-wasapi-floor.exe")
+else
+  say "no Windows build in '$windows_build' (run tests/win32/run.sh build/windows first): Linux programs only"
+fi
+
 measure() { # server name, rounds, curve
   say "measuring under $1, load: $(cut -d' ' -f1-3 /proc/loadavg)"
   printf 'load at the start: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
   "$harness" --program "$app/kelvara-piano" --soundfont "$soundfont" --work "$work/logs" \
-    --peer-home "$peer_home" --peer-key "${PEER_KEY:-z}" --server "$1" --rounds "$2" --notes "$notes" --curve "$3"
+    --peer-home "$peer_home" --peer-key "${PEER_KEY:-z}" --server "$1" --rounds "$2" --notes "$notes" --curve "$3" \
+    "${windows_args[@]}"
+  [[ ${#windows_args[@]} == 0 ]] || wineserver -k >/dev/null 2>&1 </dev/null || true
   printf 'load at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 }
 

@@ -79,6 +79,10 @@ int32_t defaultOutputDevice()
     Llist<AnsiString> names;
     Llist<int32_t> ids;
     buildDeviceList(names, ids);
+    const int32_t preferred = plat::midiOutPreferredDevice();
+    for (int32_t i = 0; preferred >= 0 && i <= ids.top; ++i)
+        if (ids.at(i) == preferred)
+            return i;
     for (const char* pattern : {"Microsoft", "MS", "GS"}) {
         const int32_t found = firstContaining(names, pattern);
         if (found >= 0)

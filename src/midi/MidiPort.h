@@ -16,8 +16,10 @@ constexpr const char* midiMapperName = "Midi Mapper";
 
 // Names of the output devices whose name can be queried, in system order.
 void listOutputDevices(Llist<AnsiString>& names);
-// The first device whose name contains "Microsoft", else "MS", else "GS"
-// (each search over the whole list before the next); -1 for the mapper.
+// The device the system prefers where it has one (the Windows build's own
+// synthesiser); else the first device whose name contains "Microsoft", else
+// "MS", else "GS" (each search over the whole list before the next); -1 for
+// the mapper.
 int32_t defaultOutputDevice();
 // Opens the device at that list index; an index outside the list opens the
 // MIDI mapper.

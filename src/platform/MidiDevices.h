@@ -24,6 +24,10 @@ enum MidiResult : uint32_t {
 };
 
 int32_t midiOutNumDevs();
+// The device a first run plays on when the system has one that beats the
+// usual choice (the Windows build's own synthesiser, once its SoundFont has
+// loaded); -2 when it has none.
+int32_t midiOutPreferredDevice();
 // The product name of a device (at most 31 characters); false when the
 // device cannot be queried.
 bool midiOutDeviceName(int32_t id, AnsiString& name);

@@ -1,14 +1,16 @@
 // Devices and files that go wrong under the real program: the JACK port it
-// plays on, or the whole JACK server, vanishing while notes sound, and the
-// built-in synthesiser without a usable SoundFont or library. Each time the
-// program runs on silently, still answers, ends normally with its options
-// saved and prints nothing; a device chosen again from the Output menu plays.
+// plays on, or the whole JACK server, vanishing while notes sound; the
+// built-in synthesiser without a usable SoundFont or library; a system whose
+// /dev/shm cannot be written. Each time the program runs on silently, still
+// answers, ends normally with its options saved and prints nothing; a device
+// chosen again from the Output menu plays.
 //
 // Contents
 //   helpers          the Output menu, the ALSA ports listed ahead of JACK's
 //   port vanishes    its client goes away, or the port alone
 //   server vanishes  ended in order, or killed
 //   synthesiser      SoundFont missing or cut short, library unusable
+//   unusual systems  /dev/shm not writable
 #include "JackServer.h"
 #include "MidiRecorder.h"
 #include "PianoSession.h"
@@ -324,5 +326,34 @@ TEST_P(SynthUnusable, TheProgramStartsPlaysSilentlyAndEndsNormally)
 
 INSTANTIATE_TEST_SUITE_P(ThreeWays, SynthUnusable, ::testing::ValuesIn(brokenSynths),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ============================================================== unusual systems
+
+// Where /dev/shm cannot be written (as in some chroots), libjack cannot make
+// the folder of its metadata database, and the database library said so on
+// the error stream at every start, twice.
+TEST(UnusualSystem, AnUnwritableSharedMemoryFolderLeavesTheErrorStreamQuiet)
+{
+    // A user and mount namespace of the program's own, in which /dev/shm is
+    // an empty read-only folder; the program runs in the same process.
+    const std::vector<std::string> inNamespace{"unshare", "--user", "--map-root-user", "--mount"};
+    ChildProcess probe;
+    std::vector<std::string> probeArgv = inNamespace;
+    probeArgv.push_back("true");
+    if (!probe.start(probeArgv) || probe.waitExit(5000) != std::optional<int>(0))
+        GTEST_SKIP() << "this system gives no private mount namespace (unshare --user --mount)";
+    std::vector<std::string> launcher = inNamespace;
+    launcher.insert(launcher.end(), {"sh", "-c", "mount -t tmpfs -o ro tmpfs /dev/shm && exec \"$0\""});
+
+    PianoSession piano;
+    ASSERT_TRUE(piano.ready());
+    piano.writeOptions(-1, false, true);
+    ASSERT_TRUE(piano.start({{"SDL_AUDIODRIVER", "dummy"}}, "", std::nullopt, launcher));
+    ASSERT_TRUE(piano.waitForMainWindow()) << piano.output();
+    // The start tries JACK for the device list and for the input port.
+    sleepMs(1000);
+    ASSERT_EQ(piano.quitWithEsc(), std::optional<int>(0)) << piano.output();
+    EXPECT_EQ(piano.output(), "");
+}
 
 } // namespace

@@ -53,7 +53,7 @@ std::string PianoSession::options() const
 }
 
 bool PianoSession::start(const std::map<std::string, std::string>& env, const std::string& exe,
-                         std::optional<uid_t> uid)
+                         std::optional<uid_t> uid, const std::vector<std::string>& launcher)
 {
     ChildOptions o;
     o.env = env;
@@ -71,8 +71,9 @@ bool PianoSession::start(const std::map<std::string, std::string>& env, const st
         o.uid = *uid;
         o.gid = static_cast<gid_t>(*uid);
     }
-    program = std::make_unique<ChildProcess>(
-        std::vector<std::string>{exe.empty() ? programFolder + "/kelvara-piano" : exe}, o);
+    std::vector<std::string> argv = launcher;
+    argv.push_back(exe.empty() ? programFolder + "/kelvara-piano" : exe);
+    program = std::make_unique<ChildProcess>(argv, o);
     return program->started();
 }
 

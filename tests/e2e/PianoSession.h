@@ -28,9 +28,11 @@ class PianoSession {
     void writeOptions(int device, bool labels, bool white);
     std::string options() const;
     // Starts program (the copy in programFolder when empty) with the
-    // display and a home folder of our own plus env.
+    // display and a home folder of our own plus env; through launcher (a
+    // command that runs the program given as its last argument in the same
+    // process) when one is given.
     bool start(const std::map<std::string, std::string>& env, const std::string& program = "",
-               std::optional<uid_t> uid = std::nullopt);
+               std::optional<uid_t> uid = std::nullopt, const std::vector<std::string>& launcher = {});
     // The main window at its full size, and the splash gone.
     bool waitForMainWindow(int timeoutMs = 15000);
     // A pop-up of the program (menu or grid) on the screen.

@@ -37,6 +37,7 @@ struct DefaultCase {
     std::vector<std::string> devices;
     int32_t failingQuery; // -1 for none
     int32_t expected;
+    int32_t preferred = -2; // the system's preferred device id
 };
 
 void PrintTo(const DefaultCase& c, std::ostream* os)
@@ -46,9 +47,10 @@ void PrintTo(const DefaultCase& c, std::ostream* os)
 
 class DefaultDevice : public MidiPort, public testing::WithParamInterface<DefaultCase> {};
 
-TEST_P(DefaultDevice, PrefersMicrosoftThenMsThenGs)
+TEST_P(DefaultDevice, PrefersTheSystemsChoiceThenMicrosoftThenMsThenGs)
 {
     headless::setMidiDevices(GetParam().devices);
+    headless::setPreferredMidiDevice(GetParam().preferred);
     if (GetParam().failingQuery >= 0)
         headless::setDeviceQueryFails(GetParam().failingQuery, true);
     EXPECT_EQ(defaultOutputDevice(), GetParam().expected);
@@ -63,7 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
                     DefaultCase{"gsLast", {"Alpha", "Sound Canvas GS"}, -1, 1},
                     DefaultCase{"firstOfSeveral", {"Microsoft A", "Microsoft B"}, -1, 0},
                     DefaultCase{"caseMatters", {"ms port", "gs port", "microsoft port"}, -1, -1},
-                    DefaultCase{"positionInTheList", {"Microsoft A", "Other", "Microsoft B"}, 0, 1}),
+                    DefaultCase{"positionInTheList", {"Microsoft A", "Other", "Microsoft B"}, 0, 1},
+                    DefaultCase{"preferredBeatsMicrosoft", {"Built-in", "Microsoft GS Wavetable Synth"}, -1, 0, 0},
+                    DefaultCase{"preferredByItsPosition", {"Broken", "Microsoft GS", "Built-in"}, 0, 1, 2},
+                    DefaultCase{"preferredNotListed", {"Microsoft GS", "Built-in"}, 1, 0, 1},
+                    DefaultCase{"preferredPastTheEnd", {"Microsoft GS"}, -1, 0, 4}),
     [](const testing::TestParamInfo<DefaultCase>& info) { return std::string(info.param.name); });
 
 struct SelectCase {

@@ -14,15 +14,38 @@
 #      nothing else changed; then `apt autoremove --purge` brings the system
 #      back to the fresh root
 # Usage: tests/release/clean-install.sh DEB|BUILD_DIR
-#   (a build folder: its kelvara-piano_VERSION_amd64.deb, made by cpack)
+#   (a build folder: its kelvara-piano_VERSION_amd64.deb, made by cpack);
+#   tests/release/clean-install.sh --mirrors prints the mirrors it would use
 # Environment: KELVARA_CACHE_DIR (default ${XDG_CACHE_HOME:-~/.cache}/kelvara),
-#   KELVARA_DEBIAN_MIRROR (default http://deb.debian.org/debian).
+#   KELVARA_DEBIAN_MIRROR (default: the Debian mirror of this machine's apt
+#   sources, /etc/apt/sources.list and sources.list.d/, which also give the
+#   security archive).
 # Packages that apt downloads are kept in the cache folder too and reused;
 # delete the folder to measure a cold run.
 set -euo pipefail
 export LC_ALL=C
 
-[ $# -eq 1 ] || { echo "usage: $0 DEB|BUILD_DIR" >&2; exit 2; }
+[ $# -eq 1 ] || { echo "usage: $0 DEB|BUILD_DIR|--mirrors" >&2; exit 2; }
+fail() { echo "clean install: $*" >&2; exit 1; }
+suite=bookworm
+
+# shellcheck source=apt-sources.sh
+source "$(dirname "$0")/apt-sources.sh"
+# A Debian host's mirror serves every current release, also one its own
+# sources do not name.
+host_release=$( (. /etc/os-release && [ "${ID:-}" = debian ] && printf '%s' "${VERSION_CODENAME:-}") || true)
+find_mirrors() {
+  mirror=${KELVARA_DEBIAN_MIRROR:-$(apt_mirror_for "$suite" ${host_release:+"$host_release"} || true)}
+  [ -n "$mirror" ] || fail "no Debian mirror among apt's sources: set KELVARA_DEBIAN_MIRROR"
+  security=$(apt_mirror_for "$suite-security" ${host_release:+"$host_release-security"} || true)
+}
+# --mirrors: which mirrors a clean root would be made from, and nothing else.
+if [ "$1" = --mirrors ]; then
+  find_mirrors
+  printf 'release: %s\nsecurity: %s\n' "$mirror" "${security:-(none)}"
+  exit 0
+fi
+
 if [ -d "$1" ]; then
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt")
   deb=$(cd "$1" && pwd)/kelvara-piano_${version}_amd64.deb
@@ -30,7 +53,6 @@ else
   deb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 fi
 [ -f "$deb" ] || { echo "clean install: no $1" >&2; exit 2; }
-fail() { echo "clean install: $*" >&2; exit 1; }
 step() { printf -- '--- clean install: %s (%ss)\n' "$*" "$SECONDS"; }
 
 # chroot, mount and apt need root.
@@ -39,8 +61,6 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 cache=${KELVARA_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvara}/clean-root
-mirror=${KELVARA_DEBIAN_MIRROR:-http://deb.debian.org/debian}
-suite=bookworm
 tarball="$cache/$suite-minbase.tar"
 archives="$cache/archives"
 user_id=1000
@@ -99,17 +119,18 @@ in_root() {
 # ------------------------------------------------------------- the clean root, once
 
 if [ ! -f "$tarball" ]; then
+  find_mirrors
   step "making a minimal Debian 12 root with debootstrap from $mirror"
   work=$(mktemp -d "$cache/bootstrap.XXXXXX")
   root="$work/root"
   debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
     fail "debootstrap failed: $(tail -n 20 "$work/debootstrap.log")"
   # What a user's Debian 12 has: the release, its updates and security.
-  cat >"$root/etc/apt/sources.list" <<EOF
-deb $mirror $suite main
-deb $mirror $suite-updates main
-deb http://deb.debian.org/debian-security $suite-security main
-EOF
+  {
+    printf 'deb %s %s main\n' "$mirror" "$suite" "$mirror" "$suite-updates"
+    # Without a security archive in the host's sources the root goes without.
+    [ -z "$security" ] || printf 'deb %s %s main\n' "$security" "$suite-security"
+  } >"$root/etc/apt/sources.list"
   # No services are started inside the root.
   printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
   chmod 755 "$root/usr/sbin/policy-rc.d"

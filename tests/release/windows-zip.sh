@@ -2,7 +2,9 @@
 # $build, $out, DISPLAY and the helpers fail, start_program, expect_exit):
 #   1. `cpack` makes kelvara-piano-VERSION-win64.zip, holding exactly the
 #      program, the help page, styles.cfg, LICENSE.txt and README.txt in one
-#      folder; LICENSE.txt is the project's LICENSE
+#      folder, and the SoundFont folder: TimGM6mb.sf2 as Debian ships it,
+#      with its copyright, the GPL-2 and a read-me; LICENSE.txt is the
+#      project's LICENSE
 #   2. the program's resources read back with wrestool and icotool: an icon
 #      group with every size from 16 to 256, whose pictures are the ones drawn
 #      from the SVG, and a VERSIONINFO with the project's version in its
@@ -23,7 +25,8 @@ check_windows_zip() {
 
   local expected files
   expected=$(printf '%s\n' "$folder/Help/Kelvara Virtual Piano Keyboard.html" "$folder/LICENSE.txt" "$folder/README.txt" \
-    "$folder/kelvara-piano.exe" "$folder/styles.cfg" | LC_ALL=C sort)
+    "$folder/kelvara-piano.exe" "$folder/styles.cfg" "$folder/SoundFont/TimGM6mb.sf2" \
+    "$folder/SoundFont/COPYRIGHT.txt" "$folder/SoundFont/GPL-2.txt" "$folder/SoundFont/README.txt" | LC_ALL=C sort)
   files=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
   [ "$files" = "$expected" ] || fail "zip: files differ:
 $(diff <(echo "$expected") <(echo "$files") || true)"
@@ -31,6 +34,10 @@ $(diff <(echo "$expected") <(echo "$files") || true)"
   rm -rf "$dir"
   unzip -q "$zip" -d "$dir"
   cmp -s "$dir/$folder/LICENSE.txt" "$top/LICENSE" || fail "zip: LICENSE.txt is not the project's LICENSE"
+  cmp -s "$dir/$folder/SoundFont/TimGM6mb.sf2" /usr/share/sounds/sf2/TimGM6mb.sf2 ||
+    fail "zip: SoundFont/TimGM6mb.sf2 is not Debian's"
+  cmp -s "$dir/$folder/SoundFont/COPYRIGHT.txt" /usr/share/doc/timgm6mb-soundfont/copyright ||
+    fail "zip: SoundFont/COPYRIGHT.txt is not the SoundFont's copyright file"
   echo "zip: $(basename "$zip") holds exactly: $(echo "$files" | sed "s|^$folder/||" | paste -sd, | sed 's/,/, /g')"
   exe="$dir/$folder/kelvara-piano.exe"
 

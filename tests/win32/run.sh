@@ -12,7 +12,9 @@
 #      one, else it is built in BUILD_DIR/linux); then on a desktop at 200 %;
 #   6. the download: kelvara-piano-VERSION-win64.zip, its files, the
 #      program's icon and VERSIONINFO, the unzipped program under Wine
-#      (tests/release/windows-zip.sh).
+#      (tests/release/windows-zip.sh);
+#   7. the unzipped program's built-in synthesiser heard through a PulseAudio
+#      server of its own: middle C within 100 ms of the key (synth.sh).
 #
 # Pictures and logs go to BUILD_DIR/smoke.
 set -euo pipefail
@@ -108,6 +110,9 @@ fi
 "$wineserver" -k >/dev/null 2>&1 </dev/null || true
 "$wineserver" -p >/dev/null 2>&1 </dev/null
 "$wine" cmd /c exit >/dev/null 2>&1 </dev/null || true
+# Silent again should an earlier run have stopped while the synthesiser's
+# check (synth.sh) had lifted this.
+"$wine" reg add 'HKCU\Software\Wine\Drivers' /v Audio /t REG_SZ /d '' /f >/dev/null 2>&1 </dev/null
 
 winpath() { "$wine" winepath -w "$1" 2>/dev/null </dev/null | tr -d '\r'; }
 
@@ -172,5 +177,10 @@ step "the Windows download (zip)"
 # shellcheck source=tests/release/windows-zip.sh
 . "$top/tests/release/windows-zip.sh"
 check_windows_zip
+
+step "the built-in synthesiser, heard"
+# shellcheck source=tests/win32/synth.sh
+. "$here/synth.sh"
+check_windows_synth
 
 step "all Windows tests passed"

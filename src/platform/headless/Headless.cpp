@@ -87,6 +87,7 @@ struct State {
     std::vector<std::string> devices;
     std::set<int32_t> queryFails;
     std::set<int32_t> openFails;
+    int32_t preferredDevice = -2;
     std::vector<headless::MidiRecord> log;
     std::map<plat::MidiHandle, int32_t> openHandles; // handle -> device id
     std::vector<std::string> inputs;
@@ -182,6 +183,11 @@ void plat::timeEndPeriod(uint32_t)
 int32_t plat::midiOutNumDevs()
 {
     return static_cast<int32_t>(st().devices.size());
+}
+
+int32_t plat::midiOutPreferredDevice()
+{
+    return st().preferredDevice;
 }
 
 bool plat::midiOutDeviceName(int32_t id, AnsiString& name)
@@ -644,6 +650,10 @@ void advance(uint32_t ms)
 void setMidiDevices(const std::vector<std::string>& names)
 {
     st().devices = names;
+}
+void setPreferredMidiDevice(int32_t id)
+{
+    st().preferredDevice = id;
 }
 void setDeviceQueryFails(int32_t id, bool fails)
 {

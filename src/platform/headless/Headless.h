@@ -32,6 +32,7 @@ void advance(uint32_t ms);
 
 // --- MIDI ---
 void setMidiDevices(const std::vector<std::string>& names);
+void setPreferredMidiDevice(int32_t id);          // -2: none
 void setDeviceQueryFails(int32_t id, bool fails); // name query fails: left out of the list
 void setOpenFails(int32_t id, bool fails);        // id -1 is the mapper
 

@@ -72,7 +72,13 @@ jack_client_t* jackclient::open()
         return c.handle;
     c.triedOnce = true;
     jack_status_t status;
+    // libjack opens its metadata database in /dev/shm with its first
+    // client, and the database library reports a folder it cannot make
+    // (/dev/shm not writable, as in some chroots) straight on the error
+    // stream, past the handlers quietLibraries sets.
+    const int muted = sdldesk::muteStderr();
     jack_client_t* handle = jack_client_open(clientName, JackNoStartServer, &status);
+    sdldesk::restoreStderr(muted);
     if (!handle) {
         c.lastFailure = plat::timeGetTime();
         return nullptr;

@@ -459,6 +459,13 @@ int32_t plat::midiOutNumDevs()
     return static_cast<int32_t>(state().devices.size());
 }
 
+// The built-in synthesiser is the mapper here, which the usual rule falls
+// back to anyway.
+int32_t plat::midiOutPreferredDevice()
+{
+    return -2;
+}
+
 bool plat::midiOutDeviceName(int32_t id, AnsiString& name)
 {
     if (!state().listed)

@@ -1,8 +1,9 @@
 #pragma once
 // The program prints nothing in normal use, but SDL, ALSA, JACK, RtMidi and
 // FluidSynth all have something to say when a device is missing. Their
-// message hooks are pointed at nothing, and the one library that writes
-// straight to the error stream is given /dev/null for the moment it talks.
+// message hooks are pointed at nothing, and what writes straight to the
+// error stream (RtMidi's start, the database under libjack's metadata) is
+// given /dev/null for the moment it talks.
 
 namespace sdldesk {
 

@@ -62,15 +62,17 @@ constexpr const char* fluidLibrary = "libfluidsynth.so.3";
 constexpr const char* systemSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 constexpr const char* soundFontVariable = "KELVARA_SOUNDFONT";
 constexpr const char* framesVariable = "KELVARA_AUDIO_FRAMES";
+constexpr const char* growOnlyVariable = "KELVARA_AUDIO_GROW_ONLY";
 constexpr int wantedRate = 48000;
 // The sound server's stream: 768 frames at 48 kHz (16 ms, of which the
 // server queues about 12) to start with, so a key sounds within about 14 ms,
 // a quarter of what a General MIDI player with a typical buffer takes. A
 // dropout makes it long enough to bridge the wait that caused it, up to 2048
 // (43 ms), so on a machine that stops now and then for 10-20 ms the stream
-// grows to those stops instead of clicking at each, and shrinks back once
-// they have passed. Stops that no such length bridges leave it alone
-// (bench/synth measures the curve, the growth and the way back).
+// grows to those stops instead of clicking at each, and shrinks back slowly
+// once a minute has passed without them (StreamLength). Stops that no such
+// length bridges leave it alone (bench/synth measures the curve, and the
+// gaps of the way back against a stream that never shrinks).
 constexpr int serverStreamFrames = 768;
 constexpr int longestStreamFrames = 2048;
 // SDL's own drivers (the disk and dummy ones of the tests, ALSA where no
@@ -174,6 +176,8 @@ BuiltInSynth::BuiltInSynth()
             fixedLength_ = true;
         }
     }
+    if (const char* growOnly = std::getenv(growOnlyVariable))
+        growOnly_ = std::string(growOnly) == "1";
     try {
         loader_ = std::thread([this] { run(); });
     } catch (...) {
@@ -370,7 +374,7 @@ bool BuiltInSynth::openAudio()
             // start changes for a moment under this lock.
             std::lock_guard<std::mutex> lock(sdldesk::sdlInitLock());
             opened = stream->open(wantedRate, streamFrames_, fixedLength_ ? streamFrames_ : longestStreamFrames,
-                                  &BuiltInSynth::renderPulse, this);
+                                  !growOnly_, &BuiltInSynth::renderPulse, this);
         }
         if (opened) {
             fluid_->settingsSetNum(settings_, "synth.sample-rate", stream->rate());

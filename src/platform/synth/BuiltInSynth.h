@@ -28,7 +28,9 @@
 // KELVARA_SOUNDFONT when it is set and not empty (that file alone); else
 // FluidSynth's configured default, then the system's General MIDI SoundFont.
 // KELVARA_AUDIO_FRAMES, when set, is the stream's length in frames, kept
-// even on dropouts (for measuring what a shorter or longer stream gives).
+// even on dropouts (for measuring what a shorter or longer stream gives);
+// KELVARA_AUDIO_GROW_ONLY=1 keeps every length the stream grows to (for
+// measuring what shrinking back costs).
 #include <SDL.h>
 
 #include <atomic>
@@ -88,6 +90,7 @@ class BuiltInSynth {
     bool sdlDriverChosen_ = false;
     int streamFrames_ = 0;
     bool fixedLength_ = false;
+    bool growOnly_ = false;
 
     const FluidApi* fluid_ = nullptr; // set on the loader thread before Ready
     _fluid_hashtable_t* settings_ = nullptr;

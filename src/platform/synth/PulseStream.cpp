@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <thread>
 
 // The calls the stream makes, found in the library when it is first needed;
@@ -49,31 +48,6 @@ constexpr int frameBytes = 2 * sizeof(float);
 // A local server answers in milliseconds; one named elsewhere may not answer
 // at all, and the program's end waits for the synthesiser's start.
 constexpr auto connectTimeout = std::chrono::seconds(2);
-// A longer stream is longer by whole steps of 128 frames (2.7 ms at 48 kHz):
-// every step costs each key as much latency.
-constexpr int growthStep = 128;
-// The server keeps about three quarters of the length queued (the rest is
-// its own latency); a stream half as long again as a wait still has sound
-// queued at the wait's end.
-constexpr double waitMargin = 1.5;
-// After growing, the server needs a moment to fill the longer queue: a
-// dropout or a large request meanwhile says nothing about the length.
-constexpr auto settleTime = std::chrono::milliseconds(500);
-// Back one step (2.7 ms) after each second without a dropout: a stream grown
-// to the longest length early in a session is back at its start within ten
-// seconds. A step back costs nothing audible; the server only asks for less
-// until its queue is down to the new length.
-constexpr double quietBeforeShrinkMs = 1000;
-// A dropout this soon after a step back blames the step: the stream keeps
-// the length it grew to for the hold that follows, so a machine that keeps
-// stalling settles instead of swinging between two lengths every second.
-constexpr double shrinkBlamedWithinMs = 5000;
-constexpr double holdAfterBlamedShrinkMs = 30000;
-
-double msBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
 
 const PulseApi* pulseApi()
 {
@@ -129,7 +103,7 @@ PulseStream::~PulseStream()
     close();
 }
 
-bool PulseStream::open(int rate, int frames, int longestFrames, Render render, void* user)
+bool PulseStream::open(int rate, int frames, int longestFrames, bool shrinks, Render render, void* user)
 {
     pa_ = pulseApi();
     if (!pa_)
@@ -137,9 +111,8 @@ bool PulseStream::open(int rate, int frames, int longestFrames, Render render, v
     render_ = render;
     user_ = user;
     rate_ = rate;
-    start_ = frames;
-    longest_ = std::max(frames, longestFrames);
-    frames_ = frames;
+    length_ = StreamLength(rate, frames, longestFrames, shrinks);
+    opened_ = std::chrono::steady_clock::now();
     loop_ = pa_->loopNew();
     if (!loop_)
         return false;
@@ -272,10 +245,8 @@ void PulseStream::onWrite(pa_stream* stream, size_t bytes, void* self)
 void PulseStream::onUnderflow(pa_stream*, void* self)
 {
     auto* me = static_cast<PulseStream*>(self);
-    if (!me->counting_)
-        return;
-    ++me->dropouts_;
-    me->grow();
+    if (me->counting_)
+        me->grow();
 }
 
 double PulseStream::stoppedMs() const
@@ -286,66 +257,29 @@ double PulseStream::stoppedMs() const
     return std::chrono::duration<double, std::milli>(std::max(waited_, since)).count();
 }
 
-int PulseStream::lengthAfterDropout(int frames, int longest, int rate, double stoppedMs)
+double PulseStream::msSinceOpened(std::chrono::steady_clock::time_point t) const
 {
-    if (frames >= longest || rate <= 0 || stoppedMs >= longest * 1000.0 / rate)
-        return frames;
-    int needed = static_cast<int>(std::ceil(stoppedMs * waitMargin * rate / 1000.0));
-    int next = std::max(frames + growthStep, needed);
-    next = (next + growthStep - 1) / growthStep * growthStep;
-    return std::min(next, longest);
-}
-
-bool PulseStream::blamesShrink(double dropoutAfterShrinkMs)
-{
-    return dropoutAfterShrinkMs >= 0 && dropoutAfterShrinkMs < shrinkBlamedWithinMs;
-}
-
-int PulseStream::lengthWhenQuiet(int frames, int start, const Quiet& quiet)
-{
-    if (frames <= start || std::min(quiet.sinceChangeMs, quiet.sinceDropoutMs) < quietBeforeShrinkMs)
-        return frames;
-    if (quiet.sinceBlamedDropoutMs >= 0 && quiet.sinceBlamedDropoutMs < holdAfterBlamedShrinkMs)
-        return frames;
-    return std::max(start, frames - growthStep);
+    return std::chrono::duration<double, std::milli>(t - opened_).count();
 }
 
 void PulseStream::grow()
 {
-    auto now = std::chrono::steady_clock::now();
-    // Every dropout (or near one) counts for the shrinking, also the ones
-    // that leave the length as it is.
-    droppedOut_ = now;
-    if (shrunk_ != std::chrono::steady_clock::time_point{} && blamesShrink(msBetween(shrunk_, now)))
-        blamed_ = now;
-    if (now - grown_ < settleTime)
-        return;
-    int current = frames_.load();
-    int next = lengthAfterDropout(current, longest_, rate_, stoppedMs());
-    if (next == current)
-        return;
-    grown_ = now;
-    setLength(next);
+    const int current = length_.frames();
+    const int next = length_.afterDropout(msSinceOpened(std::chrono::steady_clock::now()), stoppedMs());
+    if (next != current)
+        setLength(next);
 }
 
 void PulseStream::shrinkIfQuiet(std::chrono::steady_clock::time_point now)
 {
-    const int current = frames_.load();
-    if (current <= start_)
-        return;
-    const bool everBlamed = blamed_ != std::chrono::steady_clock::time_point{};
-    const Quiet quiet{msBetween(changed_, now), msBetween(droppedOut_, now), everBlamed ? msBetween(blamed_, now) : -1};
-    const int next = lengthWhenQuiet(current, start_, quiet);
-    if (next == current)
-        return;
-    shrunk_ = now;
-    setLength(next);
+    const int current = length_.frames();
+    const int next = length_.whenQuiet(msSinceOpened(now));
+    if (next != current)
+        setLength(next);
 }
 
 void PulseStream::setLength(int frames)
 {
-    changed_ = std::chrono::steady_clock::now();
-    frames_ = frames;
     pa_buffer_attr attr = attributes(frames);
     // Runs on the server's thread, which holds the loop's lock already.
     if (pa_operation* op = pa_->setBufferAttr(stream_, &attr, nullptr, nullptr))
