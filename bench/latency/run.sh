@@ -12,7 +12,10 @@
 # Environment: PRESSES (200), IDLE_SECONDS (10), KEEP=1 keeps the temporary
 # folder with the logs and result files; SCALES, e.g. "1 2", measures our
 # program's keys again at each further pixel scale (KELVARA_SCALE) in the
-# same session, printed beside the figures at the first.
+# same session, printed beside the figures at the first; COMPARE_PROGRAM
+# names another build's kelvara-piano (for example one configured with
+# -DKELVARA_CAPTURE=OFF) whose keys are measured in the same session and
+# compared with ours.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -52,12 +55,12 @@ say "display $DISPLAY, JACK server $jack_name, load: $(cut -d' ' -f1-3 /proc/loa
 # Our program on the recorder's JACK input: start-up, idle, memory, keys;
 # at scale s its window and the menu label's place are s times larger.
 measure_ours() {
-  local s=$1 label=$2 results=$3 log=$4
+  local s=$1 label=$2 results=$3 log=$4 dir=${5:-$app}
   KELVARA_SCALE=$s "$harness" measure --label "$label" --results "$results" --log "$log" \
-    --options-dir "$app" --device jack --startup --main-size "$((980 * s))x$((290 * s))" \
+    --options-dir "$dir" --device jack --startup --main-size "$((980 * s))x$((290 * s))" \
     --menu-at "$((72 * s)),$((29 * s))" \
     --idle-seconds "$idle_seconds" --menu-idle-seconds "$idle_seconds" --key r --note 60 --presses "$presses" \
-    --quit-key Escape -- "$app/kelvara-piano"
+    --quit-key Escape -- "$dir/kelvara-piano"
 }
 first_scale=${scales[0]}
 ours_label=kelvara-piano
@@ -75,6 +78,17 @@ measure_ours "$first_scale" "$ours_label" "$work/ours.results" "$work/ours.log"
   -- "$harness" floor-client r
 
 "$harness" compare "$work/ours.results" "$work/reference.results" "$work/floor.results"
+
+if [[ -n ${COMPARE_PROGRAM:-} ]]; then
+  other=$work/other
+  mkdir -p "$other"
+  cp "$COMPARE_PROGRAM" "$other/kelvara-piano"
+  for f in styles.cfg Help; do
+    [[ -e $build_dir/$f ]] && cp -r "$build_dir/$f" "$other/"
+  done
+  measure_ours "$first_scale" "$COMPARE_PROGRAM" "$work/other.results" "$work/other.log" "$other"
+  "$harness" compare "$work/ours.results" "$work/other.results"
+fi
 
 # The further scales, against the first: the same keys, larger pictures.
 for s in "${scales[@]:1}"; do

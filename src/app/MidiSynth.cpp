@@ -7,6 +7,7 @@
 #include "app/Wmain.h"
 #include "gfx/ControlContext.h"
 #include "gfx/ScControls.h"
+#include "midi/MidiCapture.h"
 #include "midi/MidiPort.h"
 #include "platform/Application.h"
 #include "platform/Keys.h"
@@ -31,6 +32,8 @@ const TRect unsetRect{0, 1000000, 0, 1000000};
 
 MidiSynth::MidiSynth(Options& options, ScControls& controls) : options_(options), controls_(controls)
 {
+    // What is played is kept from the first message the engine sends.
+    performanceCapture().restart(plat::timeGetTime());
     closeRect = minimiseRect = siteRect = unsetRect;
     for (TRect& r : transposeRects)
         r = unsetRect;
@@ -93,6 +96,7 @@ MidiSynth::~MidiSynth()
 void MidiSynth::poll()
 {
     readMidiInput();
+    expireDisplayMessage();
     for (Instrument& i : instruments)
         i.poll();
     if (plat::appIsActive())
@@ -116,6 +120,13 @@ uint32_t MidiSynth::waitLimit() const
         return 0;
     const uint32_t now = plat::timeGetTime();
     uint32_t limit = plat::noWaitLimit;
+    // The display shows the instrument again on time.
+    if (!displayMessage_.empty()) {
+        const int32_t ahead = static_cast<int32_t>(displayMessageUntil_ - now);
+        if (ahead <= 0)
+            return 0;
+        limit = static_cast<uint32_t>(ahead);
+    }
     for (const Instrument& i : instruments) {
         int32_t due = 0;
         if (!i.nextDueTime(due))
@@ -297,6 +308,10 @@ void MidiSynth::keyDown(int32_t key)
                 keyUp(u);
         keyboard.setUpperRowShift(keyMapShift);
         drawKeyAssignments();
+        return;
+    }
+    if (key == vk::F9) {
+        savePlayed();
         return;
     }
     if (key == vk::PageUp) {

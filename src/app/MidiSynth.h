@@ -5,7 +5,7 @@
 // window. Every key that sounds goes through holdKey: the player's through
 // pianoKey, MIDI input's through inputNote.
 //
-// The operations live in four files:
+// The operations live in five files:
 //   MidiSynth.cpp        construction, the service turn, the note path and
 //                        the rule of held keys (holdKey), sustain, volume,
 //                        transposition, program, the computer keys
@@ -17,6 +17,7 @@
 //   MidiSynthMouse.cpp   mouse playing, the panel's buttons, the two menus
 //                        (the Output menu's choice, chooseOutput), the
 //                        instrument grid and the window drag
+//   MidiSynthRecordings.cpp  saving what was played, the recordings folder
 //
 // Until buildLayout gives it a window, every input and drawing operation is
 // inert; the instrument and the port already work.
@@ -92,6 +93,16 @@ class MidiSynth {
     // current program and volume; the notes input holds end first.
     void chooseOutput(int32_t device, const AnsiString& name);
 
+    // --- what was played (MidiSynthRecordings.cpp) ---
+    // Something was played since the start or the last save.
+    bool canSavePlayed() const;
+    // Saves it into the recordings folder; the display tells how it went.
+    void savePlayed();
+    void openRecordingsFolder();
+    // What the display tells instead of the instrument; empty: the
+    // instrument shows.
+    const AnsiString& displayMessage() const { return displayMessage_; }
+
     // --- mouse, in client pixels; buttons 1 left, 2 right, 0 middle ---
     void mouseDown(int32_t x, int32_t y, int32_t button);
     void mouseMove(int32_t x, int32_t y, bool left, bool right);
@@ -143,6 +154,11 @@ class MidiSynth {
     bool drawingLive() const;
     bool inDragArea(int32_t x, int32_t y) const;
     void setCursor(plat::CursorShape shape);
+    // The display panel with these texts, for now.
+    void paintDisplay(const AnsiString& label, const AnsiString& text);
+    // A message in the display for a few seconds, instead of the instrument.
+    void showDisplayMessage(const AnsiString& label, const AnsiString& text);
+    void expireDisplayMessage();
     // The two panel menus; they run a nested loop until a choice or a cancel.
     void openPanelMenu(int32_t label, int32_t button);
     void mainMenuAction(int32_t item);
@@ -169,4 +185,6 @@ class MidiSynth {
     bool inputHeld_[plat::midiInSourceCount][128] = {};
     AnsiString openInputName_;
     bool readingInput_ = false;
+    AnsiString displayMessage_;
+    uint32_t displayMessageUntil_ = 0;
 };

@@ -243,14 +243,20 @@ void MidiSynth::buildControls()
 
 // ============================================================== instrument display
 
+void MidiSynth::paintDisplay(const AnsiString& label, const AnsiString& text)
+{
+    controlContext().faceColour = panelColour;
+    paintDisplayPanel(instrumentDisplay, 37, 70, 302, 49, label, text, 1);
+}
+
 void MidiSynth::drawInstrumentDisplay()
 {
     if (!drawingLive())
         return;
     Instrument& v = voice();
     const int32_t p = v.program;
-    controlContext().faceColour = panelColour;
-    paintDisplayPanel(instrumentDisplay, 37, 70, 302, 49, familyName(p), programNumber(p) + " " + programName(p), 1);
+    displayMessage_.clear();
+    paintDisplay(familyName(p), programNumber(p) + " " + programName(p));
 
     const int32_t t = v.transpose;
     if (t != 0) {

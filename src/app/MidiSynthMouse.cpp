@@ -32,6 +32,8 @@ enum MainMenuItem : int32_t {
     itemHelp,
     itemAbout,
     itemMoreApps,
+    itemSavePlayed,
+    itemRecordingsFolder,
     itemExit,
 };
 
@@ -175,6 +177,9 @@ void MidiSynth::openPanelMenu(int32_t label, int32_t button)
         items.append("Help...");
         items.append("About...");
         items.append("More Apps at " + siteAddress + "...");
+        // Greyed while there is nothing to save.
+        items.append(canSavePlayed() ? "-Save what I played|F9" : "-@Save what I played|@F9");
+        items.append("Open recordings folder");
         items.append("-Exit");
     } else {
         listOutputDevices(devices);
@@ -290,6 +295,12 @@ void MidiSynth::mainMenuAction(int32_t item)
         break;
     case itemMoreApps:
         openWebPage();
+        break;
+    case itemSavePlayed:
+        savePlayed();
+        break;
+    case itemRecordingsFolder:
+        openRecordingsFolder();
         break;
     case itemExit:
         quitRequest = true;

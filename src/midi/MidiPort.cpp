@@ -1,6 +1,8 @@
 #include "midi/MidiPort.h"
 
+#include "midi/MidiCapture.h"
 #include "platform/MidiDevices.h"
+#include "platform/Time.h"
 
 namespace {
 
@@ -159,10 +161,14 @@ bool outputIsOpen()
 
 void sendShortMessage(int32_t status, int32_t data1, int32_t data2)
 {
-    if (!portOpen)
-        return;
     const uint32_t message = (static_cast<uint32_t>(status) & 0xFF) | ((static_cast<uint32_t>(data1) & 0xFF) << 8) |
                              ((static_cast<uint32_t>(data2) & 0xFF) << 16);
+#if KELVARA_CAPTURE
+    // Kept also while no device is open: what was played is the player's.
+    performanceCapture().record(message, plat::timeGetTime());
+#endif
+    if (!portOpen)
+        return;
     plat::midiOutShortMsg(outputHandle, message);
 }
 

@@ -2,6 +2,8 @@
 // Where files live, and the two file-system calls that differ by platform.
 #include "platform/Types.h"
 
+#include <cstddef>
+
 namespace plat {
 
 // Folder of the running executable, without a trailing separator.
@@ -11,6 +13,8 @@ AnsiString programFolder();
 AnsiString userConfigFolder();
 // Installed read-only data (help page, sample styles), empty when unknown.
 AnsiString installedDataFolder();
+// The user's music folder (it may not exist yet); empty when unknown.
+AnsiString userMusicFolder();
 // A read-only data file by its name below the data folders (a name, or
 // joinPath("Help", page)): the copy beside the program, else the installed
 // one; only a plain file that opens for reading counts. Empty when neither
@@ -23,5 +27,10 @@ bool makeFolders(const AnsiString& folder);
 // Moves a finished temporary file over the target in one step, so the target
 // is either the old or the new file, never a partial one.
 bool replaceFile(const AnsiString& from, const AnsiString& to);
+
+enum class NewFileResult { Written, Exists, NoSpace, NoAccess, Failed };
+// Writes size bytes as a new file at path. A file already there is never
+// touched (Exists); a file left partial by a failure is removed.
+NewFileResult writeNewFile(const AnsiString& path, const char* data, size_t size);
 
 } // namespace plat

@@ -208,6 +208,7 @@ void showHotKeys()
         {66, "Shift QWERTY keys", "F5, F6, F7"},
         {82, "Shift octave", "Page Up, Page Down"},
         {114, "Show key assignments", "F1"},
+        {130, "Save what I played", "F9"},
         {146, "Exit", "Esc"},
     };
     beginDialog(480, 238, "Hot Keys");

@@ -81,9 +81,9 @@ TEST_F(MenuTest, PianoMenuOpensUnderItsLabelAndAKeyOnlyCancels)
     const TRect r = synth->labelRects.at(0);
     EXPECT_EQ(seen.at.X, Fmain->left() + r.Left + 6);
     EXPECT_EQ(seen.at.Y, Fmain->top() + r.Top + 21);
-    EXPECT_EQ(seen.items,
-              (std::vector<std::string>{"Show Key Assignments|F1", "#White Model", "-Hot Keys...", "Help...",
-                                        "About...", "More Apps at " + siteAddress + "...", "-Exit"}));
+    EXPECT_EQ(seen.items, (std::vector<std::string>{"Show Key Assignments|F1", "#White Model", "-Hot Keys...",
+                                                    "Help...", "About...", "More Apps at " + siteAddress + "...",
+                                                    "-@Save what I played|@F9", "Open recordings folder", "-Exit"}));
     EXPECT_FALSE(Fselector->visible());
     EXPECT_EQ(synth->openMenu, -1);
     // The key closed the menu and played nothing.
@@ -119,7 +119,7 @@ const ItemCase itemCases[] = {
          ASSERT_EQ(headless::shellLog().size(), 1u);
          EXPECT_EQ(headless::shellLog()[0], siteAddress + "/kelvara-virtual-piano-keyboard.html");
      }},
-    {6, [](MidiSynth& s, Program&) { EXPECT_TRUE(s.quitRequested()); }},
+    {8, [](MidiSynth& s, Program&) { EXPECT_TRUE(s.quitRequested()); }},
 };
 
 class PianoMenuItemTest : public MenuTest, public ::testing::WithParamInterface<int32_t> {};
@@ -134,6 +134,30 @@ TEST_P(PianoMenuItemTest, ChoosingTheItemDoesItsAction)
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, PianoMenuItemTest, ::testing::Range(0, 5));
+
+TEST_F(MenuTest, SaveWhatIPlayedIsGreyedUntilANoteIsPlayedAndTheFolderOpensMadeByThen)
+{
+    const std::filesystem::path music = folder / "Music";
+    headless::setUserMusicFolder(music.string());
+    openWith({});
+    Seen seen;
+    watchAt(headless::now() + 5, seen);
+    choose(0, 6); // greyed: nothing to save, nothing happens
+    EXPECT_EQ(seen.items.at(6), "-@Save what I played|@F9");
+    EXPECT_FALSE(std::filesystem::exists(music));
+
+    synth->keyDown('R');
+    synth->keyUp('R');
+    watchAt(headless::now() + 5, seen);
+    choose(0, 6);
+    EXPECT_EQ(seen.items.at(6), "-Save what I played|F9");
+    const std::filesystem::path recordings = music / "Kelvara Piano";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(recordings), {}), 1);
+
+    choose(0, 7);
+    ASSERT_EQ(headless::shellLog().size(), 1u);
+    EXPECT_EQ(std::filesystem::path(headless::shellLog()[0]), recordings); // either separator on Windows
+}
 
 TEST_F(MenuTest, HotKeysAndAboutOpenTheirWindows)
 {

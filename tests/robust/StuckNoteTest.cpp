@@ -578,12 +578,10 @@ class StuckNoteSession : public apptest::AppTest {
         const TPoint c{p.X - f->left(), p.Y - f->top()};
         if (f == Fmain)
             return pointInRect(c.X, c.Y, program->synth.closeRect);
-        if (f == Fselector && Fselector->menuLook && Fselector->items.count() == 7) {
-            int32_t under = -1;
+        if (f == Fselector && Fselector->menuLook) {
             for (int32_t i = 0; i < Fselector->itemRects.count(); ++i)
-                if (pointInRect(c.X, c.Y, Fselector->itemRects.at(i)))
-                    under = i;
-            return under == 6;
+                if (pointInRect(c.X, c.Y, Fselector->itemRects.at(i)) && Fselector->items.at(i) == "-Exit")
+                    return true;
         }
         return false;
     }

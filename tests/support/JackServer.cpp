@@ -13,12 +13,12 @@ void jackQuiet(const char*)
 {
 }
 
-std::unique_ptr<ChildProcess> startJackd(const std::string& name)
+// Periods of 1024 frames by default: without real-time scheduling on a busy
+// machine, short periods overrun, and an overrun cycle loses MIDI.
+std::unique_ptr<ChildProcess> startJackd(const std::string& name, int period)
 {
-    // Periods of 1024 frames: without real-time scheduling on a busy
-    // machine, short periods overrun, and an overrun cycle loses MIDI.
-    return std::make_unique<ChildProcess>(
-        std::vector<std::string>{"jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "1024"});
+    return std::make_unique<ChildProcess>(std::vector<std::string>{"jackd", "--no-realtime", "-n", name, "-d", "dummy",
+                                                                   "-r", "48000", "-p", std::to_string(period)});
 }
 
 bool answers(const std::string& name)
@@ -40,11 +40,11 @@ std::string uniqueJackName(const char* purpose)
     return std::string("kelvara-") + purpose + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
 }
 
-JackServer::JackServer(std::string name) : name_(std::move(name))
+JackServer::JackServer(std::string name, int period) : name_(std::move(name)), period_(period)
 {
     jack_set_error_function(jackQuiet);
     jack_set_info_function(jackQuiet);
-    server_ = startJackd(name_);
+    server_ = startJackd(name_, period_);
     ready_ = waitUntil([&] { return answers(name_); }, 10000, 50);
 }
 
@@ -56,7 +56,7 @@ JackServer::~JackServer()
     // name again takes the entry over and frees it when it ends in order
     // (unless one of that name already runs again).
     if (killed_ && !answers(name_)) {
-        std::unique_ptr<ChildProcess> again = startJackd(name_);
+        std::unique_ptr<ChildProcess> again = startJackd(name_, period_);
         waitUntil([&] { return answers(name_); }, 5000, 50);
     }
 }

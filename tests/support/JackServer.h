@@ -12,7 +12,9 @@ std::string uniqueJackName(const char* purpose);
 class JackServer {
   public:
     // A new name, or the name of a server that went away, to start it again.
-    explicit JackServer(std::string name = uniqueJackName("test"));
+    // period: frames a cycle at 48 kHz; a test that times messages to the
+    // millisecond needs cycles shorter than that.
+    explicit JackServer(std::string name = uniqueJackName("test"), int period = 1024);
     ~JackServer();
     bool ready() const { return ready_; }
     const std::string& name() const { return name_; }
@@ -22,6 +24,7 @@ class JackServer {
 
   private:
     std::string name_;
+    int period_;
     std::unique_ptr<ChildProcess> server_;
     bool ready_ = false;
     bool killed_ = false;

@@ -142,6 +142,10 @@ TEST(Files, PathsAreWindowsPaths)
     const AnsiString config = plat::userConfigFolder();
     ASSERT_GT(config.size(), 8u);
     EXPECT_EQ(config.substr(config.size() - 8), "\\Kelvara");
+    // The Music known folder, where saved takes go.
+    const AnsiString music = plat::userMusicFolder();
+    ASSERT_GT(music.size(), 6u);
+    EXPECT_EQ(music.substr(music.size() - 6), "\\Music");
     EXPECT_EQ(plat::installedDataFolder(), ""); // no installed layout around the test program
 }
 

@@ -106,6 +106,29 @@ expect_main_window_like() {
   [ "$near" = 0 ] || fail "piano $what: the window differs from the Linux headless picture"
 }
 
+# F9 saves what was played so far into the Music known folder of the prefix
+# (which Wine links to the home folder when the desktop names no music
+# folder: only the new file, and the folder when the piano made it, go again).
+expect_take_saved() {
+  local profile music folder before take made=0
+  profile=$("$wine" cmd /c echo %USERPROFILE% 2>/dev/null </dev/null | tr -d '\r')
+  music=$("$wine" winepath -u "$profile\\Music" 2>/dev/null </dev/null | tr -d '\r')
+  folder="$music/Kelvara Piano"
+  before=$(ls "$folder" 2>/dev/null || true)
+  [ -d "$folder" ] || made=1
+  xdotool key F9
+  for _ in $(seq 50); do
+    take=$(ls "$folder" 2>/dev/null | grep -vxF -e "$before" | head -n 1 || true)
+    [ -n "$take" ] && break
+    sleep 0.1
+  done
+  [ -n "$take" ] || fail "piano: F9 saved nothing into $folder"
+  [ "$(head -c 4 "$folder/$take")" = MThd ] || fail "piano: $take is no MIDI file"
+  rm -f "$folder/$take"
+  if [ "$made" = 1 ]; then rmdir "$folder" 2>/dev/null || true; fi
+  echo "piano: F9 saved \"$take\" into the Music known folder"
+}
+
 # kelvara-piano.exe from a first start: splash, main window, keys, mouse,
 # options written at Esc; then Alt+F4 on a second start.
 smoke_program() {
@@ -132,6 +155,7 @@ smoke_program() {
   xdotool key F1
   sleep 0.3
   expect_main_window_like labels "$left" "$top" --labels
+  expect_take_saved
 
   xdotool key Escape
   expect_exit piano 0

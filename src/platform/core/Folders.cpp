@@ -8,12 +8,17 @@
 #include <filesystem>
 #include <string>
 
+#include <cerrno>
+#include <fcntl.h>
+
 #ifdef _WIN32
+#include <io.h>
 #include <process.h>
 #define kelvaraProcessId _getpid
 #else
 #include <unistd.h>
 #define kelvaraProcessId getpid
+#define O_BINARY 0
 #endif
 
 namespace fs = std::filesystem;
@@ -71,4 +76,34 @@ bool plat::replaceFile(const AnsiString& from, const AnsiString& to)
     std::error_code ec;
     fs::rename(from, to, ec);
     return !ec;
+}
+
+plat::NewFileResult plat::writeNewFile(const AnsiString& path, const char* data, size_t size)
+{
+    if (!readOnlyFolder.empty() && fs::path(path).parent_path() == fs::path(readOnlyFolder))
+        return NewFileResult::NoAccess;
+    // O_EXCL: the test for a file already there and its creation are one
+    // step, so a file that appeared meanwhile is never written over.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return NewFileResult::Exists;
+        if (errno == EACCES || errno == EPERM || errno == EROFS)
+            return NewFileResult::NoAccess;
+        return errno == ENOSPC ? NewFileResult::NoSpace : NewFileResult::Failed;
+    }
+    int error = 0;
+    for (size_t done = 0; done < size && error == 0;) {
+        const auto n = ::write(fd, data + done, static_cast<unsigned>(size - done));
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else
+            error = n < 0 ? errno : ENOSPC;
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        return NewFileResult::Written;
+    std::remove(path.c_str());
+    return error == ENOSPC ? NewFileResult::NoSpace : NewFileResult::Failed;
 }

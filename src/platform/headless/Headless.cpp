@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <set>
@@ -109,6 +110,9 @@ struct State {
     std::string programFolder = ".";
     std::string userConfigFolder;
     std::string dataFolder;
+    std::string musicFolder;
+    // The wall clock when the manual clock reads 0: 2026-12-18 14:03:27 UTC.
+    int64_t wallAtZero = 1797602607000;
     int32_t screenW = 1920, screenH = 1080;
     bool appActive = true;
     plat::Form* focus = nullptr;
@@ -160,6 +164,18 @@ uint32_t plat::timeGetTime()
 uint32_t plat::GetTickCount()
 {
     return st().clock;
+}
+int64_t plat::wallClockMs()
+{
+    return st().wallAtZero + st().clock;
+}
+plat::CivilTime plat::localTime(int64_t wallMs)
+{
+    const time_t t = static_cast<time_t>(wallMs >= 0 ? wallMs / 1000 : (wallMs - 999) / 1000);
+    const tm* u = std::gmtime(&t);
+    if (u == nullptr)
+        return {1970, 1, 1, 0, 0, 0};
+    return {u->tm_year + 1900, u->tm_mon + 1, u->tm_mday, u->tm_hour, u->tm_min, u->tm_sec};
 }
 void plat::Sleep(uint32_t ms)
 {
@@ -350,6 +366,10 @@ AnsiString plat::userConfigFolder()
 AnsiString plat::installedDataFolder()
 {
     return st().dataFolder;
+}
+AnsiString plat::userMusicFolder()
+{
+    return st().musicFolder;
 }
 
 uint8_t plat::keyLabelChar(int32_t virtualKey)
@@ -745,6 +765,14 @@ void setUserConfigFolder(const std::string& folder)
 void setInstalledDataFolder(const std::string& folder)
 {
     st().dataFolder = folder;
+}
+void setUserMusicFolder(const std::string& folder)
+{
+    st().musicFolder = folder;
+}
+void setWallClockAtZero(int64_t wallMs)
+{
+    st().wallAtZero = wallMs;
 }
 void setReadOnlyFolder(const std::string& folder)
 {

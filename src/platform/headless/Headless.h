@@ -87,6 +87,10 @@ int32_t pendingMidiIn();
 void setProgramFolder(const std::string& folder);
 void setUserConfigFolder(const std::string& folder);
 void setInstalledDataFolder(const std::string& folder);
+// Empty (the default): the program knows no music folder.
+void setUserMusicFolder(const std::string& folder);
+// The wall clock (plat::wallClockMs) when now() is 0; it moves with now().
+void setWallClockAtZero(int64_t wallMs);
 // The program sees this folder as one it cannot write (tests run with rights
 // that no file mode denies); empty for none.
 void setReadOnlyFolder(const std::string& folder);

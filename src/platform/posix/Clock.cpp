@@ -40,3 +40,19 @@ void plat::timeBeginPeriod(uint32_t)
 void plat::timeEndPeriod(uint32_t)
 {
 }
+
+int64_t plat::wallClockMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+plat::CivilTime plat::localTime(int64_t wallMs)
+{
+    // Whole seconds toward the past, also before 1970.
+    const time_t t = static_cast<time_t>(wallMs >= 0 ? wallMs / 1000 : (wallMs - 999) / 1000);
+    tm local{};
+    localtime_r(&t, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}

@@ -5,6 +5,7 @@
 
 #include "platform/win32/Win32Api.h"
 
+#include <knownfolders.h>
 #include <shlobj.h>
 
 #include <vector>
@@ -48,6 +49,24 @@ AnsiString plat::userConfigFolder()
     if (::SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
         return {};
     return joinPath(path, "Kelvara");
+}
+
+AnsiString plat::userMusicFolder()
+{
+    PWSTR wide = nullptr;
+    AnsiString folder;
+    if (::SHGetKnownFolderPath(FOLDERID_Music, KF_FLAG_DEFAULT, nullptr, &wide) == S_OK) {
+        // Our text is 8-bit: the folder in the system's code page, as the
+        // A-calls that open the files take it.
+        const int n = ::WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+        if (n > 1) {
+            std::vector<char> buf(static_cast<size_t>(n));
+            ::WideCharToMultiByte(CP_ACP, 0, wide, -1, buf.data(), n, nullptr, nullptr);
+            folder.assign(buf.data());
+        }
+    }
+    ::CoTaskMemFree(wide);
+    return folder;
 }
 
 // A copy laid out by `cmake --install` (bin\ and share\kelvara\); a copy
@@ -96,4 +115,37 @@ bool plat::makeFolders(const AnsiString& folder)
 bool plat::replaceFile(const AnsiString& from, const AnsiString& to)
 {
     return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+plat::NewFileResult plat::writeNewFile(const AnsiString& path, const char* data, size_t size)
+{
+    // CREATE_NEW: never over a file that is there, tested and made at once.
+    HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    auto failure = [](DWORD e) {
+        if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS)
+            return NewFileResult::Exists;
+        if (e == ERROR_ACCESS_DENIED || e == ERROR_WRITE_PROTECT)
+            return NewFileResult::NoAccess;
+        if (e == ERROR_DISK_FULL || e == ERROR_HANDLE_DISK_FULL)
+            return NewFileResult::NoSpace;
+        return NewFileResult::Failed;
+    };
+    if (h == INVALID_HANDLE_VALUE)
+        return failure(::GetLastError());
+    DWORD error = 0;
+    for (size_t done = 0; done < size && error == 0;) {
+        DWORD n = 0;
+        const DWORD chunk = static_cast<DWORD>(size - done > (1u << 30) ? (1u << 30) : size - done);
+        if (!::WriteFile(h, data + done, chunk, &n, nullptr))
+            error = ::GetLastError();
+        else if (n == 0)
+            error = ERROR_DISK_FULL;
+        done += n;
+    }
+    if (!::CloseHandle(h) && error == 0)
+        error = ::GetLastError();
+    if (error == 0)
+        return NewFileResult::Written;
+    ::DeleteFileA(path.c_str());
+    return failure(error);
 }
