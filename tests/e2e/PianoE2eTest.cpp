@@ -152,7 +152,7 @@ TEST_F(PianoOnJack, KeysMouseAndMenusSendExactlyTheExpectedMessages)
     ASSERT_TRUE(mainMenu.has_value()) << "the Piano menu did not open";
     EXPECT_EQ(mainMenu->x - piano.main.x, pianoMenuLeft);
     EXPECT_EQ(mainMenu->y - piano.main.y, menuTop);
-    EXPECT_EQ(mainMenu->height, 7 * menuRow + 1);
+    EXPECT_EQ(mainMenu->height, 9 * menuRow + 1);
     x.click(mainMenu->x + 30, mainMenu->y + menuRow + 11);
     waitUntil([&] { return !piano.waitForPopup(0); }, 3000);
 
@@ -553,7 +553,7 @@ TEST(PianoAtScale, TwiceTheSizeShowsTheHeadlessPictureDoubledAndPlaysWhereTheKey
     ASSERT_TRUE(menu.has_value()) << "the Piano menu did not open";
     EXPECT_EQ(menu->x - piano.main.x, s * pianoMenuLeft);
     EXPECT_EQ(menu->y - piano.main.y, s * menuTop);
-    EXPECT_EQ(menu->height, s * (7 * menuRow + 1));
+    EXPECT_EQ(menu->height, s * (9 * menuRow + 1));
     // A key only closes it.
     piano.x.tap(XK_Escape);
     EXPECT_TRUE(waitUntil([&] { return !piano.waitForPopup(0); }, 3000));
