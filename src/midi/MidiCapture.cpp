@@ -1,54 +1,34 @@
 #include "midi/MidiCapture.h"
 
-namespace {
-
-constexpr uint32_t noteOff = 0x80;
-constexpr uint32_t noteOn = 0x90;
-constexpr uint32_t controller = 0xB0;
-constexpr uint32_t programChange = 0xC0;
-constexpr uint32_t pitchBend = 0xE0;
-
-uint32_t kind(uint32_t message)
-{
-    return message & 0xF0;
-}
-int32_t data1(uint32_t message)
-{
-    return static_cast<int32_t>((message >> 8) & 0x7F);
-}
-int32_t data2(uint32_t message)
-{
-    return static_cast<int32_t>((message >> 16) & 0x7F);
-}
-
-} // namespace
+#include "platform/MidiMessage.h"
 
 bool isNoteOnMessage(uint32_t message)
 {
-    return kind(message) == noteOn && data2(message) > 0;
+    return plat::kindOf(message) == plat::noteOnKind && plat::data2Of(message) > 0;
 }
 
 bool isNoteOffMessage(uint32_t message)
 {
-    return kind(message) == noteOff || (kind(message) == noteOn && data2(message) == 0);
+    return plat::kindOf(message) == plat::noteOffKind ||
+           (plat::kindOf(message) == plat::noteOnKind && plat::data2Of(message) == 0);
 }
 
 void applyToState(CapturedState& state, uint32_t message)
 {
-    switch (kind(message)) {
-    case programChange:
-        state.program = data1(message);
+    switch (plat::kindOf(message)) {
+    case plat::programKind:
+        state.program = plat::data1Of(message);
         break;
-    case pitchBend:
-        state.pitchBend = data1(message) | data2(message) << 7;
+    case plat::pitchBendKind:
+        state.pitchBend = plat::data1Of(message) | plat::data2Of(message) << 7;
         break;
-    case controller:
-        if (data1(message) == 7)
-            state.volume = data2(message);
-        else if (data1(message) == 64)
-            state.sustain = data2(message);
-        else if (data1(message) == 1)
-            state.modulation = data2(message);
+    case plat::controllerKind:
+        if (plat::data1Of(message) == 7)
+            state.volume = plat::data2Of(message);
+        else if (plat::data1Of(message) == 64)
+            state.sustain = plat::data2Of(message);
+        else if (plat::data1Of(message) == 1)
+            state.modulation = plat::data2Of(message);
         break;
     default:
         break;

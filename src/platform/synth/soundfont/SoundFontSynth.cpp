@@ -16,6 +16,8 @@
 
 #include "SoundFontFile.h"
 
+#include "platform/MidiMessage.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -458,33 +460,32 @@ struct Engine {
 
     void message(uint32_t m)
     {
-        int status = m & 0xFF, d1 = (m >> 8) & 0x7F, d2 = (m >> 16) & 0x7F;
-        if (status < 0x80 || status >= 0xF0)
+        if (!plat::isChannelMessage(plat::statusOf(m)))
             return;
-        int c = status & 0x0F;
+        const int c = plat::channelOf(m), d1 = plat::data1Of(m), d2 = plat::data2Of(m);
         Channel& ch = channels[c];
-        switch (status & 0xF0) {
-        case 0x80:
+        switch (plat::kindOf(m)) {
+        case plat::noteOffKind:
             noteOff(c, d1);
             break;
-        case 0x90:
+        case plat::noteOnKind:
             if (d2 == 0)
                 noteOff(c, d1);
             else
                 noteOn(c, d1, d2);
             break;
-        case 0xB0:
+        case plat::controllerKind:
             controlChange(c, d1, d2);
             break;
-        case 0xC0:
+        case plat::programKind:
             ch.program = static_cast<uint8_t>(d1);
             selectProgram(c);
             break;
-        case 0xD0:
+        case plat::channelPressureKind:
             ch.pressure = static_cast<uint8_t>(d1);
             ch.changed = true;
             break;
-        case 0xE0:
+        case plat::pitchBendKind:
             ch.pitchBend = static_cast<uint16_t>(d1 | d2 << 7);
             ch.changed = true;
             break;
