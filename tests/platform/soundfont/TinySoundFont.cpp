@@ -21,12 +21,19 @@ struct Writer {
         u16(static_cast<uint16_t>(v));
         u16(static_cast<uint16_t>(v >> 16));
     }
-    void id(const char* s) { bytes.insert(bytes.end(), s, s + 4); }
+    // Byte by byte: gcc 12's -O2 mistakes a four-byte range insert for an
+    // overflow (-Wstringop-overflow) in the sanitizer builds.
+    void id(const char* s)
+    {
+        for (int i = 0; i < 4; ++i)
+            u8(static_cast<uint8_t>(s[i]));
+    }
     void name(const char* s)
     {
         char n[20] = {};
         std::strncpy(n, s, 19);
-        bytes.insert(bytes.end(), n, n + 20);
+        for (char c : n)
+            u8(static_cast<uint8_t>(c));
     }
     void chunk(const char* tag, const Writer& body)
     {
